@@ -1,0 +1,31 @@
+// The few operating-system services the module needs: its own file path, whether a file
+// exists, and the profile (INI) functions. On Windows these are the kernel's own functions;
+// elsewhere they are small stand-ins with the same behaviour (profile_posix.cpp).
+#pragma once
+
+#include <cstdint>
+
+namespace corvane::platform {
+
+// The full path of the module's own file, ended by a zero byte; false if it cannot be had
+// (the buffer then holds an empty text).
+bool moduleFilePath(char* buffer, uint32_t size);
+
+// True if a file or folder of that name exists.
+bool fileExists(const char* path);
+
+// The integer value of KEY in SECTION of the profile file at PATH; DEFAULTVALUE when the file,
+// the section, the key or the value is missing.
+int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path);
+
+// Copies the text of KEY (DEFAULTVALUE when missing) into BUFFER, cut to SIZE - 1 characters and
+// ended by a zero byte; returns the number of characters copied.
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue,
+                          char* buffer, uint32_t size, const char* path);
+
+// Sets KEY in SECTION to VALUE, creating the file, the section and the key line as needed and
+// leaving every other line as it was. False if the file could not be written; the old file is
+// then left whole.
+bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
+
+}  // namespace corvane::platform
