@@ -1,0 +1,18 @@
+// Load and unload of the shared object: the settings record's start-up and the attach routine
+// run when the loader maps the module, before the host can call anything.
+#include "plugin/lifecycle.h"
+
+namespace {
+
+__attribute__((constructor(300))) void onModuleLoad() {
+    try {
+        corvane::staticStartup();
+        corvane::attachModule();
+    } catch (...) {
+        // Out of memory while reading the INI files: the module runs on what it has.
+    }
+}
+
+__attribute__((destructor(300))) void onModuleUnload() { corvane::staticExit(); }
+
+}  // namespace

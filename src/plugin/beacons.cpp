@@ -1,0 +1,118 @@
+#include "plugin/beacons.h"
+
+#include "p/p.h"
+#include "plugin/basics.h"
+#include "ps/ps.h"
+#include "sn/sn.h"
+
+namespace corvane {
+
+namespace {
+
+struct PairWindow {
+    double* own;
+    double* otherA;
+    double* otherB;
+    double openLengthM;
+};
+
+PairWindow windowOf(PairKind kind) {
+    switch (kind) {
+        case PairKind::type12: return {&basics.snWindowAM, &basics.snWindowBM, &basics.snWindowCM, 30.0};
+        case PairKind::type55: return {&basics.snWindowBM, &basics.snWindowAM, &basics.snWindowCM, 25.0};
+        case PairKind::type50: break;
+    }
+    return {&basics.snWindowCM, &basics.snWindowAM, &basics.snWindowBM, 25.0};
+}
+
+// Types 12, 55 and 50 (signal 0) come in pairs: the first opens a distance window, and a beacon
+// of the same type while its window is open is the second. Sn and Ps both act on each.
+void pairBeacon(PairKind kind, const BeaconRecord& beacon) {
+    PairWindow w = windowOf(kind);
+    if (*w.own > 0.0 && *w.own < 25.0) {
+        snPairSecond(kind, beacon);
+        psPairSecond(kind);
+        return;
+    }
+    if (*w.otherA == 0.0 && *w.otherB == 0.0) {
+        *w.own = w.openLengthM;
+        psPairFirst(kind);
+    }
+    snPairFirst(kind, beacon);
+}
+
+// Type 9 carries a P limit (10000 or more, not a multiple of 100) or a P release (0); every
+// other value is an Sn speed check.
+bool isPValueOfType9(int32_t optional) {
+    return (optional >= 10000 && optional % 100 != 0) || optional == 0;
+}
+
+}  // namespace
+
+void setBeaconData(const BeaconRecord& beacon) {
+    switch (beacon.type) {
+        case 0:
+            if (basics.snEnabled != 1) return;
+            psGradientBeacon(beacon);
+            snAlarmBeacon(beacon);
+            psUpdateDecelerations();
+            return;
+        case 1:
+            if (beacon.signal != 0) {
+                psReleaseBeacon(beacon);
+            } else if (moving()) {
+                snImmediateStop(beacon);
+                psCreepZoneStart();
+            }
+            psFixedLimitAReset();
+            return;
+        case 3: case 4: case 5: case 6: case 7: case 8: case 10: case 25:
+            pBeacon(beacon);
+            return;
+        case 9:
+            if (!moving()) return;
+            if (isPValueOfType9(beacon.optional)) {
+                pBeacon(beacon);
+            } else {
+                snSpeedCheckBeacon(beacon);
+            }
+            return;
+        case 11: case 13: case 14: case 15: case 16: case 64: case 70:
+            psBeacon(beacon);
+            return;
+        case 12:
+            if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type12, beacon);
+            return;
+        case 17: case 18:
+            if (!moving()) return;
+            psBeacon(beacon);
+            pBeacon(beacon);
+            return;
+        case 19:
+            if (beacon.optional == 30 || beacon.optional == 50) psBeacon(beacon);
+            if (beacon.optional == 0) pBeacon(beacon);
+            return;
+        case 20:
+            if (!psFixedLimitBBeacon(beacon)) pBeacon(beacon);
+            return;
+        case 50:
+            if (!moving()) return;
+            if (beacon.signal == 0) {
+                pairBeacon(PairKind::type50, beacon);
+            } else if (!psCutOutBeacon(beacon)) {
+                return;
+            }
+            psStoreCode(108);
+            return;
+        case 55:
+            if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type55, beacon);
+            return;
+        case 60: case 61:
+            snGateBeacon(beacon);
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,58 @@
+#include "plugin/frame.h"
+
+#include <cmath>
+
+#include "cab/cab.h"
+#include "cab/cab_state.h"
+#include "p/p.h"
+#include "plugin/arith.h"
+#include "plugin/basics.h"
+#include "ps/ps.h"
+#include "sn/sn.h"
+
+namespace corvane {
+
+Basics basics;
+
+namespace {
+
+// A pair window shrinks by the step while open; one the step overshoots is negative for one
+// frame and 0 from the next.
+double advanceWindow(double window, double stepM) { return window > 0.0 ? window - stepM : 0.0; }
+
+}  // namespace
+
+void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
+    basics.frameMs = sub32(frameTimeMs, basics.nowMs);
+    // Single precision, division first: km/h * ms / 3600 = m.
+    const float stepSingle = (signedSpeedKmh / 3600.0f) * static_cast<float>(basics.frameMs);
+    const double stepM = stepSingle;
+    basics.codeDistanceM += stepM;
+    basics.odometer += stepM;
+    basics.snWindowAM = advanceWindow(basics.snWindowAM, stepM);
+    basics.snWindowBM = advanceWindow(basics.snWindowBM, stepM);
+    basics.snWindowCM = advanceWindow(basics.snWindowCM, stepM);
+    basics.nowMs = frameTimeMs;
+    basics.speedKmh = std::fabs(signedSpeedKmh);
+}
+
+HandleCommand runFrame(const VehicleStateRecord& state, int32_t* panel, int32_t* sound) {
+    advanceTimeAndDistance(state.time, state.speed);  // 1
+    pEmergencySoundEdge();                            // 2
+    formCommands();                                   // 3
+    psWrongDirectionCheck(state.speed);               // 4
+    psFrameValues();                                  // 5
+    psPatternCurves();                                // 6
+    psCutOutClearing();                               // 7
+    pPatternCurves();                                 // 8
+    pEnd();                                           // 9
+    psGoverningSpeeds();                              // 10
+    if (basics.pEnabled != 0) pSupervise();           // 11
+    psSupervise();                                    // 12
+    snFrame();                                        // 13
+    writeOutputs(panel, sound);                       // 14
+    resetOneShotSounds();                             // 15
+    return {cab.brakeCommand, cab.powerCommand, cab.reverserCommand, cab.auxCommand};  // 16
+}
+
+}  // namespace corvane

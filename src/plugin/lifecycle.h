@@ -1,0 +1,25 @@
+// The module's life: start-up and attach when the platform loads it, Load, Initialize, Dispose.
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+// The INI path beside the module, derived by the attach routine; empty when it could not be.
+constexpr uint32_t modulePathSize = 268;
+extern char modulePath[modulePathSize];
+
+void staticStartup();  // builds the settings record and reads ./ATS.INI
+void attachModule();   // finds the INI file beside the module and reads it
+void staticExit();     // releases the record's texts; writes nothing
+
+// The INI path for a module file: the file name's extension (".dll" in any letter case on
+// Windows, ".so" elsewhere) replaced by ".ini", or ".ini" appended when there is none. False
+// when the result does not fit.
+bool iniPathForModule(const char* moduleFile, char* out, uint32_t size);
+
+void loadSettingsIntoState();  // Load
+void initializeRun();          // Initialize
+void disposeModule();          // Dispose
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+// Ps: the frame phases and the beacon shares of the coil-fed pattern supervision.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/beacons.h"
+#include "plugin/records.h"
+
+namespace corvane {
+
+// Frame phases, in frame order.
+void psWrongDirectionCheck(float signedSpeedKmh);  // phase 4
+void psFrameValues();                              // phase 5: gradients, decelerations, idle lift
+void psPatternCurves();                            // phase 6
+void psCutOutClearing();                           // phase 7
+void psGoverningSpeeds();                          // phase 10
+void psSupervise();                                // phase 12
+
+// Beacon shares. psBeacon takes the types only Ps reads (11, 13, 14, 15, 16, 64, 70), the Ps
+// part of types 17 and 18 and type 19 with optional 30 or 50.
+void psBeacon(const BeaconRecord& beacon);
+void psGradientBeacon(const BeaconRecord& beacon);  // type 0, before the Sn alarm
+void psUpdateDecelerations();                       // type 0, after the Sn alarm
+void psReleaseBeacon(const BeaconRecord& beacon);   // type 1 with a non-zero signal
+void psCreepZoneStart();                            // type 1 with signal 0, after the Sn stop
+void psFixedLimitAReset();                          // type 1, last
+void psPairFirst(PairKind kind);                    // first beacon of a pair, window opened
+void psPairSecond(PairKind kind);                   // second beacon of a pair, after Sn
+bool psCutOutBeacon(const BeaconRecord& beacon);    // type 50 with a non-zero signal; false: stop
+void psStoreCode(int32_t code);
+bool psFixedLimitBBeacon(const BeaconRecord& beacon);  // type 20; true when the handling ends
+
+}  // namespace corvane

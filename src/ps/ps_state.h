@@ -1,0 +1,51 @@
+// Ps module-wide state: the frequency-code register, targets, slots, patterns and decisions.
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+constexpr int psSlotCount = 8;
+
+struct PsState {
+    // Frequency-code register (codeDistanceM lives with the frame basics).
+    int32_t psCode;  // last code stored and not yet consumed; 0 = none
+
+    // Sets A and B of stop supervision. Positions are odometer values; 0 = none.
+    double psLongTargetAM, psLongTargetBM;
+    double psStopTargetAM, psStopTargetBM;
+    int32_t psGradeA, psGradeB;          // per mille
+    int32_t psStopDistAM, psStopDistBM;  // pair beacon to stop target, from the gradient
+
+    double psCreepEndM;  // end of the creep zone; 0 = none
+    int32_t psFixedLimitAKmh, psFixedLimitBKmh;
+    int32_t psFixedWarnAKmh, psFixedWarnBKmh;
+    int32_t psPairUsesB;  // the first beacon of the current pair came after code 95
+    int32_t psCutOut;
+
+    // Speed-limit slots: index 0 is slot 1. Groups of two: slots 1-2, 3-4, 5-6, 7-8.
+    double psSlotTargetM[psSlotCount];  // 0 = slot free
+    int32_t psSlotKmh[psSlotCount];
+    int32_t psPendingSlotKmh;           // a coil-spacing speed waiting for a free slot
+
+    // Curves.
+    double psDecel;           // Psdecelerate, copied by Load
+    double psDecelA, psDecelB;
+    int32_t psLongFloorKmh;   // Speedmeter, copied by Load
+    int32_t psIdleLiftKmh;    // 50 while a P stop target exists
+    double psLongPatternAKmh, psLongPatternBKmh, psStopPatternAKmh, psStopPatternBKmh;
+    double psCreepPatternKmh;
+    double psLongWarnAKmh, psLongWarnBKmh, psStopWarnAKmh, psStopWarnBKmh, psCreepWarnKmh;
+    double psSlotPatternKmh[psSlotCount];
+    double psSlotWarnKmh[psSlotCount];
+    double psPatternKmh;  // governing pattern of the frame
+    double psWarnKmh;     // governing warning speed of the frame
+
+    // Supervision.
+    int32_t psOn1, psOn2, psPatternActive, psApproachWarn, psBrake;
+    int32_t psPatternSound, psWarnSound, psClearSound, psBrakeSound;
+};
+
+extern PsState ps;
+
+}  // namespace corvane

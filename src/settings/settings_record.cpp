@@ -1,0 +1,100 @@
+#include "settings/settings_record.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace corvane {
+
+#if defined(__ELF__)
+// Constructed before the module's load routine (entry_posix.cpp) reads the INI files into it.
+SettingsRecord settings __attribute__((init_priority(200)));
+#else
+SettingsRecord settings;
+#endif
+
+namespace {
+
+constexpr const char* section = "DATA";
+
+// Every key of the INI file, in the order of the record. Key names go to the profile functions
+// padded with blanks to 17 characters.
+struct KeyEntry {
+    const char* paddedName;
+    int32_t SettingsRecord::*integer;
+    double SettingsRecord::*real;
+    std::string SettingsRecord::*text;  // written only, never read
+};
+
+constexpr KeyEntry keyTable[] = {
+    {"SnEnabled        ", &SettingsRecord::SnEnabled, nullptr, nullptr},
+    {"PEnabled         ", &SettingsRecord::PEnabled, nullptr, nullptr},
+    {"PsEnabled        ", &SettingsRecord::PsEnabled, nullptr, nullptr},
+    {"EBEnabled        ", &SettingsRecord::EBEnabled, nullptr, nullptr},
+    {"LogEnabled       ", &SettingsRecord::LogEnabled, nullptr, nullptr},
+    {"PsMaxspeed       ", &SettingsRecord::PsMaxspeed, nullptr, nullptr},
+    {"Speedmeter       ", &SettingsRecord::Speedmeter, nullptr, nullptr},
+    {"Psdecelerate     ", nullptr, &SettingsRecord::Psdecelerate, nullptr},
+    {"Pdecelerate      ", nullptr, &SettingsRecord::Pdecelerate, nullptr},
+    {"BarFullGauge     ", nullptr, &SettingsRecord::BarFullGauge, nullptr},
+    {"BarFullNumber    ", &SettingsRecord::BarFullNumber, nullptr, nullptr},
+    {"SnSpeedTimer     ", &SettingsRecord::SnSpeedTimer, nullptr, nullptr},
+    {"DIR              ", &SettingsRecord::DIR, nullptr, nullptr},
+    {"Margin           ", &SettingsRecord::Margin, nullptr, nullptr},
+    {"ATCdisplay       ", &SettingsRecord::ATCdisplay, nullptr, nullptr},
+    {"West             ", &SettingsRecord::West, nullptr, nullptr},
+    {"Version          ", nullptr, nullptr, &SettingsRecord::Version},
+    {"OutputLogSn      ", nullptr, nullptr, &SettingsRecord::OutputLogSn},
+    {"OutputLogP       ", nullptr, nullptr, &SettingsRecord::OutputLogP},
+    {"OutputLogPs      ", nullptr, nullptr, &SettingsRecord::OutputLogPs},
+};
+
+// A double key takes the file's text only when it is a whole number in decimal notation.
+void readDouble(double& field, const char* key, const char* path) {
+    char text[256];
+    platform::getProfileString(section, key, "", text, sizeof text, path);
+    if (text[0] == '\0') return;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (*end == '\0') field = value;
+}
+
+}  // namespace
+
+SettingsRecord::SettingsRecord(const std::string& path) { load(path); }
+
+bool SettingsRecord::load(const std::string& path) {
+    lastPath = path.empty() ? defaultPath : path;
+    if (!platform::fileExists(lastPath.c_str())) return false;
+    transfer(lastPath, Direction::reading);
+    return true;
+}
+
+bool SettingsRecord::transfer(const std::string& path, Direction direction) {
+    const char* file = path.c_str();
+    bool written = true;
+    for (const KeyEntry& key : keyTable) {
+        if (direction == Direction::reading) {
+            if (key.integer) {
+                this->*key.integer = platform::getProfileInt(section, key.paddedName, this->*key.integer, file);
+            } else if (key.real) {
+                readDouble(this->*key.real, key.paddedName, file);
+            }
+            continue;
+        }
+        char text[1024];
+        if (key.integer) {
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(this->*key.integer));
+        } else if (key.real) {
+            std::snprintf(text, sizeof text, "%f", this->*key.real);
+        } else {
+            std::snprintf(text, sizeof text, "%s", (this->*key.text).c_str());
+        }
+        written = platform::writeProfileString(section, key.paddedName, text, file) && written;
+    }
+    return written;
+}
+
+}  // namespace corvane
