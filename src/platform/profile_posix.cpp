@@ -1,0 +1,358 @@
+// Profile (INI) files on Linux, read and written the way the Windows profile functions treat
+// them, so that one settings file serves both builds.
+//
+// The file is held in memory as plain bytes and is never parsed into a model that could lose
+// what it does not understand: a write splices the new text into the old bytes at one place
+// and leaves everything else, including line ends, comments, unknown lines and stray bytes,
+// exactly as it was. The new contents go to a temporary file in the same folder that is then
+// renamed over the old one, so a failed or interrupted write leaves the old file whole.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace corvane::platform {
+
+namespace {
+
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Section and key names match without regard to letter case.
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+// One line of the file as offsets into its bytes: the text runs from begin to textEnd, the
+// line end (CRLF, LF or none for a last line without one) from textEnd to end.
+struct Line {
+    size_t begin = 0;
+    size_t textEnd = 0;
+    size_t end = 0;
+};
+
+// The line that starts at POS. A byte-order mark in front of the first line is not part of
+// its text, so a header on that line is still seen.
+Line lineAt(std::string_view bytes, size_t pos) {
+    Line line;
+    line.begin = (pos == 0 && bytes.starts_with(utf8Mark)) ? utf8Mark.size() : pos;
+    size_t newline = bytes.find('\n', line.begin);
+    if (newline == std::string_view::npos) {
+        line.textEnd = line.end = bytes.size();
+    } else {
+        line.textEnd = (newline > line.begin && bytes[newline - 1] == '\r') ? newline - 1 : newline;
+        line.end = newline + 1;
+    }
+    return line;
+}
+
+enum class LineKind { other, header, key };
+
+struct Entry {
+    LineKind kind = LineKind::other;
+    std::string_view name;  // section or key name, blanks trimmed
+    size_t valueBegin = 0;  // for a key line: offset of the first byte after '='
+};
+
+// Blank lines, comments (';' first) and lines without '=' are neither headers nor keys.
+Entry classify(std::string_view bytes, const Line& line) {
+    std::string_view text = bytes.substr(line.begin, line.textEnd - line.begin);
+    std::string_view body = trim(text);
+    Entry entry;
+    if (body.empty() || body.front() == ';') return entry;
+    if (body.front() == '[') {
+        size_t close = body.find(']');
+        if (close != std::string_view::npos) {
+            entry.kind = LineKind::header;
+            entry.name = trim(body.substr(1, close - 1));
+            return entry;
+        }
+    }
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return entry;
+    entry.kind = LineKind::key;
+    entry.name = trim(text.substr(0, equals));
+    entry.valueBegin = line.begin + equals + 1;
+    return entry;
+}
+
+// Where a key stands in the file, or where it would be added. Only the first section of the
+// name counts, and within it the first line of the key.
+struct Place {
+    bool sectionFound = false;
+    size_t sectionTail = 0;      // end of the section's last non-blank line (its header at least)
+    bool tailHasLineEnd = true;  // false when that line is the file's last and has no line end
+    bool keyFound = false;
+    size_t valueBegin = 0;  // the key line's bytes after '='
+    size_t valueEnd = 0;
+};
+
+Place locate(std::string_view bytes, std::string_view section, std::string_view key) {
+    Place place;
+    bool inSection = false;
+    for (size_t pos = 0; pos < bytes.size();) {
+        Line line = lineAt(bytes, pos);
+        pos = line.end;
+        Entry entry = classify(bytes, line);
+        if (entry.kind == LineKind::header) {
+            if (inSection) break;
+            inSection = sameName(entry.name, section);
+            if (!inSection) continue;
+            place.sectionFound = true;
+        } else if (!inSection) {
+            continue;
+        } else if (entry.kind == LineKind::key && sameName(entry.name, key)) {
+            place.keyFound = true;
+            place.valueBegin = entry.valueBegin;
+            place.valueEnd = line.textEnd;
+            return place;
+        }
+        if (!trim(bytes.substr(line.begin, line.textEnd - line.begin)).empty()) {
+            place.sectionTail = line.end;
+            place.tailHasLineEnd = line.end > line.textEnd;
+        }
+    }
+    return place;
+}
+
+// The value as read: it ends at a zero byte, loses surrounding blanks and then one matching
+// pair of single or double quotes around it.
+std::string_view cleanValue(std::string_view raw) {
+    raw = raw.substr(0, raw.find('\0'));
+    raw = trim(raw);
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
+        raw = raw.substr(1, raw.size() - 2);
+    }
+    return raw;
+}
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    char lower = lowerAscii(c);
+    if (lower >= 'a' && lower <= 'z') return lower - 'a' + 10;
+    return 99;
+}
+
+// Blanks, an optional sign, an optional 0x, 0o or 0b prefix, then digits up to the first byte
+// that is not one, in 32-bit arithmetic that wraps. No digits at all gives 0.
+int32_t parseInteger(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isBlank(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    uint32_t base = 10;
+    if (i + 1 < s.size() && s[i] == '0') {
+        switch (lowerAscii(s[i + 1])) {
+            case 'x': base = 16; break;
+            case 'o': base = 8; break;
+            case 'b': base = 2; break;
+            default: break;
+        }
+        if (base != 10) i += 2;
+    }
+    uint32_t value = 0;
+    for (; i < s.size(); ++i) {
+        int digit = digitValue(s[i]);
+        if (static_cast<uint32_t>(digit) >= base) break;
+        value = value * base + static_cast<uint32_t>(digit);
+    }
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+enum class ReadResult { ok, missing, failed };
+
+ReadResult readFile(const char* path, std::string& bytes, struct stat& info) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    ReadResult result = ReadResult::ok;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result = ReadResult::failed;
+    } else {
+        bytes.clear();
+        if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) result = ReadResult::failed;
+            if (n <= 0) break;
+            bytes.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return result;
+}
+
+// The raw value of KEY in SECTION, or false when the file, the section or the key is missing.
+bool lookup(const char* section, const char* key, const char* path, std::string& bytes,
+            std::string_view& value) {
+    if (section == nullptr || key == nullptr || path == nullptr || path[0] == '\0') return false;
+    struct stat info {};
+    if (readFile(path, bytes, info) != ReadResult::ok) return false;
+    Place place = locate(bytes, trim(section), trim(key));
+    if (!place.keyFound) return false;
+    value = cleanValue(std::string_view(bytes).substr(place.valueBegin, place.valueEnd - place.valueBegin));
+    return true;
+}
+
+// New lines follow the file's own line ends (those of its first line); a file without any
+// gets CRLF.
+std::string_view lineEndOf(std::string_view bytes) {
+    size_t newline = bytes.find('\n');
+    if (newline != std::string_view::npos && (newline == 0 || bytes[newline - 1] != '\r')) return "\n";
+    return "\r\n";
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Puts BYTES at TARGET through a temporary file beside it, keeping the old file's permissions.
+bool replaceFile(const std::string& target, std::string_view bytes, const struct stat* old) {
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + ".ini-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    if (old != nullptr) (void)fchmod(fd, old->st_mode & 07777);
+    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+bool containsAny(std::string_view s, std::string_view bytes) {
+    return s.find_first_of(bytes) != std::string_view::npos;
+}
+
+bool writeProfile(const char* section, const char* key, const char* value, const char* path) {
+    if (section == nullptr || key == nullptr || value == nullptr || path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    std::string_view sectionName = trim(section);
+    std::string_view keyName = trim(key);
+    std::string_view text = value;
+    // Names and values that would read back as something else, or break the line structure,
+    // are refused rather than written.
+    if (keyName.empty() || keyName.front() == ';' || keyName.front() == '[' ||
+        containsAny(keyName, "=\r\n") || containsAny(sectionName, "]\r\n") || containsAny(text, "\r\n")) {
+        return false;
+    }
+
+    // Write through a symbolic link to the file it names, not over the link.
+    std::string target = path;
+    if (char* real = realpath(path, nullptr)) {
+        target = real;
+        std::free(real);
+    }
+
+    std::string bytes;
+    struct stat info {};
+    ReadResult read = readFile(target.c_str(), bytes, info);
+    if (read == ReadResult::failed) return false;  // never replace a file that could not be read
+    bool existed = read == ReadResult::ok;
+
+    std::string_view lineEnd = lineEndOf(bytes);
+    Place place = locate(bytes, sectionName, keyName);
+    std::string updated;
+    if (place.keyFound) {
+        // The key keeps its line and its spelling; only what follows '=' changes.
+        updated.reserve(bytes.size() + text.size());
+        updated.append(bytes, 0, place.valueBegin);
+        updated.append(text);
+        updated.append(bytes, place.valueEnd);
+    } else {
+        std::string added;
+        size_t at = bytes.size();
+        bool needsLineEnd = false;
+        if (place.sectionFound) {
+            at = place.sectionTail;
+            needsLineEnd = !place.tailHasLineEnd;
+        } else {
+            needsLineEnd = bytes.size() > (std::string_view(bytes).starts_with(utf8Mark) ? utf8Mark.size() : 0) &&
+                           bytes.back() != '\n';
+        }
+        if (needsLineEnd) added.append(lineEnd);
+        if (!place.sectionFound) added.append("[").append(sectionName).append("]").append(lineEnd);
+        added.append(keyName).append("=").append(text).append(lineEnd);
+        updated.reserve(bytes.size() + added.size());
+        updated.append(bytes, 0, at);
+        updated.append(added);
+        updated.append(bytes, at);
+    }
+    if (existed && updated == bytes) return true;
+    return replaceFile(target, updated, existed ? &info : nullptr);
+}
+
+}  // namespace
+
+int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
+    try {
+        std::string bytes;
+        std::string_view value;
+        if (!lookup(section, key, path, bytes, value) || value.empty()) return defaultValue;
+        return parseInteger(value);
+    } catch (...) {
+        return defaultValue;
+    }
+}
+
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue,
+                          char* buffer, uint32_t size, const char* path) {
+    if (buffer == nullptr || size == 0) return 0;
+    std::string bytes;
+    std::string_view value;
+    bool found = false;
+    try {
+        found = lookup(section, key, path, bytes, value);
+    } catch (...) {
+        found = false;
+    }
+    if (!found) value = defaultValue != nullptr ? defaultValue : "";
+    size_t length = std::min<size_t>(value.size(), size - 1);
+    std::memcpy(buffer, value.data(), length);
+    buffer[length] = '\0';
+    return static_cast<uint32_t>(length);
+}
+
+bool writeProfileString(const char* section, const char* key, const char* value, const char* path) {
+    try {
+        return writeProfile(section, key, value, path);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace corvane::platform
