@@ -1,0 +1,428 @@
+// The Linux profile (INI) functions and file services: values read as the Windows profile
+// functions read them, and writes that change one line and nothing else.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace corvane::platform;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// Keys reach the profile functions padded with blanks to 17 characters.
+std::string pad(std::string_view name) {
+    std::string key(name);
+    key.resize(17, ' ');
+    return key;
+}
+
+std::string toCrlf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/corvane-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        dir_ = folder;
+        path_ = dir_ + "/test.ini";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    void put(std::string_view bytes) const {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+    std::string contents() const {
+        std::ifstream in(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::set<std::string> entries() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+    int32_t readInt(std::string_view key, int32_t fallback = -77, const char* section = "DATA") const {
+        return getProfileInt(section, pad(key).c_str(), fallback, path_.c_str());
+    }
+    std::string readText(std::string_view key, const char* fallback = "", const char* section = "DATA") const {
+        char buffer[256];
+        uint32_t n = getProfileString(section, pad(key).c_str(), fallback, buffer, sizeof buffer, path_.c_str());
+        EXPECT_EQ(n, std::string(buffer).size());
+        return buffer;
+    }
+    bool write(std::string_view key, const char* value, const char* section = "DATA") const {
+        return writeProfileString(section, pad(key).c_str(), value, path_.c_str());
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(Profile, IntegerValues) {
+    struct Case {
+        const char* raw;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"  42  ", 42},
+        {"\t-5\t", -5},
+        {"+7", 7},
+        {"012", 12},
+        {"12x", 12},
+        {"3.9", 3},
+        {"1e3", 1},
+        {"1 2", 1},
+        {"abc", 0},
+        {"-", 0},
+        {"- 5", 0},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"-0x10", -16},
+        {"0xg", 0},
+        {"0o17", 15},
+        {"0O8", 0},
+        {"0b101", 5},
+        {"0B12", 1},
+        {"\"42\"", 42},
+        {"'0x1F'", 31},
+        {"\" 9 \"", 9},
+        {"\"12", 0},
+        {"'5\"", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", INT32_MIN},
+        {"-2147483648", INT32_MIN},
+        {"4294967295", -1},
+        {"4294967296", 0},
+        {"99999999999", 1215752191},
+        {"0xFFFFFFFF", -1},
+        {"0x123456789", 0x23456789},
+        {"-4294967295", 1},
+        {"", -77},
+        {"   ", -77},
+        {"\"\"", -77},
+        {"''", -77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        put("[DATA]\r\nDIR=" + std::string(c.raw) + "\r\n");
+        EXPECT_EQ(readInt("DIR"), c.expected);
+    }
+    // A zero byte ends the value.
+    put("[DATA]\nDIR=1\0" "23\n"s);
+    EXPECT_EQ(readInt("DIR"), 1);
+    EXPECT_EQ(readText("DIR"), "1");
+}
+
+TEST_F(Profile, TextValues) {
+    struct Case {
+        const char* raw;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ver2.20", "ver2.20"},
+        {"  2.600000 \t", "2.600000"},
+        {"\"  padded  \"", "  padded  "},
+        {"'single'", "single"},
+        {"\"mixed'", "\"mixed'"},
+        {"\"", "\""},
+        {"\"\"\"", "\""},
+        {"a=b", "a=b"},
+        {"x ; not a comment", "x ; not a comment"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        put("[DATA]\nVersion=" + std::string(c.raw) + "\n");
+        EXPECT_EQ(readText("Version", "default"), c.expected);
+    }
+}
+
+TEST_F(Profile, MissingFileSectionOrKeyGivesDefault) {
+    EXPECT_EQ(readInt("DIR", 5), 5);
+    EXPECT_EQ(readText("Version", "ver2.20"), "ver2.20");
+
+    put("DIR=1\n[Other]\nDIR=2\n[DATA]\nMargin=3\n;DIR=4\nDIR is not set here\n[Later]\nDIR=6\n");
+    EXPECT_EQ(readInt("DIR", 5), 5);
+    EXPECT_EQ(readText("DIR", "none"), "none");
+    EXPECT_EQ(readInt("Margin", 5, "Missing"), 5);
+    EXPECT_EQ(readInt("Margin", 5), 3);
+
+    EXPECT_EQ(getProfileInt("DATA", pad("Margin").c_str(), 5, ""), 5);
+    EXPECT_EQ(getProfileInt("DATA", pad("Margin").c_str(), 5, dir_.c_str()), 5);
+}
+
+TEST_F(Profile, NamesMatchWithoutCaseOrBlanks) {
+    const std::string file =
+        "; settings\n"
+        "Speedmeter=1\n"
+        "[Other]\n"
+        "SnEnabled=2\n"
+        "  [ data ]  \n"
+        "\n"
+        "  sNeNaBlEd\t=\t1\n"
+        ";Margin=5\n"
+        "Margin without an equals sign\n"
+        "West=3\n"
+        "WEST=4\n"
+        "\tdir = 7 \n"
+        "[DATA]\n"
+        "West=5\n"
+        "[Later]\n"
+        "Speedmeter=6\n";
+    const std::string variants[] = {file, toCrlf(file), "\xEF\xBB\xBF" + file, "\xEF\xBB\xBF" + toCrlf(file)};
+    for (const std::string& v : variants) {
+        SCOPED_TRACE(testing::PrintToString(v.substr(0, 8)));
+        put(v);
+        EXPECT_EQ(readInt("SnEnabled"), 1);
+        EXPECT_EQ(readInt("Margin"), -77);
+        EXPECT_EQ(readInt("West"), 3);
+        EXPECT_EQ(readInt("DIR"), 7);
+        EXPECT_EQ(readInt("Speedmeter"), -77);
+        EXPECT_EQ(readInt("Speedmeter", -77, "later"), 6);
+        EXPECT_EQ(getProfileInt(" data\t", "snenabled", 0, path_.c_str()), 1);
+    }
+    // The byte-order mark lets the first line be a header.
+    put("\xEF\xBB\xBF[DATA]\r\nDIR=3\r\n");
+    EXPECT_EQ(readInt("DIR"), 3);
+}
+
+TEST_F(Profile, TextIsCutToTheBuffer) {
+    const std::string longValue(300, 'v');
+    put("[DATA]\nVersion=" + longValue + "\nHuge=" + std::string(200000, 'h') + "\nAfter=1\n");
+
+    char buffer[256];
+    EXPECT_EQ(getProfileString("DATA", pad("Version").c_str(), "", buffer, 256, path_.c_str()), 255u);
+    EXPECT_EQ(std::string(buffer), longValue.substr(0, 255));
+    EXPECT_EQ(getProfileString("DATA", pad("Version").c_str(), "", buffer, 4, path_.c_str()), 3u);
+    EXPECT_STREQ(buffer, "vvv");
+    EXPECT_EQ(getProfileString("DATA", pad("Version").c_str(), "", buffer, 1, path_.c_str()), 0u);
+    EXPECT_STREQ(buffer, "");
+    buffer[0] = 'x';
+    EXPECT_EQ(getProfileString("DATA", pad("Version").c_str(), "", buffer, 0, path_.c_str()), 0u);
+    EXPECT_EQ(buffer[0], 'x');
+
+    EXPECT_EQ(getProfileString("DATA", pad("Missing").c_str(), "abcdef", buffer, 4, path_.c_str()), 3u);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(readText("Huge"), std::string(255, 'h'));
+    EXPECT_EQ(readInt("After"), 1);
+}
+
+TEST_F(Profile, NewFileHoldsSectionAndKeysWithCrlf) {
+    ASSERT_TRUE(write("SnEnabled", "0"));
+    ASSERT_TRUE(write("Psdecelerate", "2.600000"));
+    ASSERT_TRUE(write("Version", "ver2.20"));
+    ASSERT_TRUE(write("SnEnabled", "1"));
+    EXPECT_EQ(contents(), "[DATA]\r\nSnEnabled=1\r\nPsdecelerate=2.600000\r\nVersion=ver2.20\r\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
+    EXPECT_EQ(readInt("SnEnabled"), 1);
+    EXPECT_EQ(readText("Psdecelerate"), "2.600000");
+}
+
+TEST_F(Profile, WriteChangesOneLineOnly) {
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"replaced in place, spelling and line ends kept",
+         "; top\r\n[Other]\r\nDIR=5\r\n[DATA]\r\n  dir = 1 ; old\r\nWest=0\r\n\r\n[Z]\r\nq\r\n",
+         "DATA", "DIR", "0",
+         "; top\r\n[Other]\r\nDIR=5\r\n[DATA]\r\n  dir =0\r\nWest=0\r\n\r\n[Z]\r\nq\r\n"},
+        {"first of two key lines",
+         "[DATA]\nA=1\nA=2\n", "DATA", "A", "9", "[DATA]\nA=9\nA=2\n"},
+        {"added after the section's last line, before blank lines",
+         "[DATA]\nA=1\n\n\n[X]\nx=1\n", "DATA", "B", "2", "[DATA]\nA=1\nB=2\n\n\n[X]\nx=1\n"},
+        {"added after a closing comment",
+         "[DATA]\nA=1\n; note\n\n[X]\n", "DATA", "B", "2", "[DATA]\nA=1\n; note\nB=2\n\n[X]\n"},
+        {"added to a section holding only its header",
+         "[ data ]\r\n\r\n[X]\r\n", "DATA", "B", "2", "[ data ]\r\nB=2\r\n\r\n[X]\r\n"},
+        {"same key in another section untouched",
+         "[X]\nA=1\n[DATA]\nB=1\n", "DATA", "A", "5", "[X]\nA=1\n[DATA]\nB=1\nA=5\n"},
+        {"section added at the end",
+         "[Other]\nx=1\n", "DATA", "DIR", "0", "[Other]\nx=1\n[DATA]\nDIR=0\n"},
+        {"no final line end, key added",
+         "[DATA]\nA=1", "DATA", "B", "2", "[DATA]\nA=1\nB=2\n"},
+        {"no final line end, key replaced",
+         "[DATA]\r\nA=1", "DATA", "A", "22", "[DATA]\r\nA=22"},
+        {"no final line end, section added",
+         "[Other]\r\nx=1", "DATA", "DIR", "0", "[Other]\r\nx=1\r\n[DATA]\r\nDIR=0\r\n"},
+        {"no line end at all",
+         "[DATA]", "DATA", "DIR", "0", "[DATA]\r\nDIR=0\r\n"},
+        {"empty file", "", "DATA", "DIR", "0", "[DATA]\r\nDIR=0\r\n"},
+        {"byte-order mark kept",
+         "\xEF\xBB\xBF[DATA]\r\nA=1\r\n", "DATA", "A", "2", "\xEF\xBB\xBF[DATA]\r\nA=2\r\n"},
+        {"byte-order mark alone",
+         "\xEF\xBB\xBF", "DATA", "A", "2", "\xEF\xBB\xBF[DATA]\r\nA=2\r\n"},
+        {"new lines take the first line's ends",
+         "[DATA]\nA=1\r\n[X]\r\n", "DATA", "B", "2", "[DATA]\nA=1\r\nB=2\n[X]\r\n"},
+        {"empty value", "[DATA]\nA=1\n", "DATA", "A", "", "[DATA]\nA=\n"},
+        {"lines before any section and stray bytes kept",
+         "A=1\n\x01\x02\0junk\n[DATA]\n"s, "DATA", "A", "3",
+         "A=1\n\x01\x02\0junk\n[DATA]\nA=3\n"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.before);
+        ASSERT_TRUE(write(c.key, c.value, c.section));
+        EXPECT_EQ(contents(), c.after);
+        EXPECT_EQ(readText(c.key, "missing", c.section), c.value);
+        EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
+    }
+}
+
+TEST_F(Profile, FailedWriteLeavesOldFileWhole) {
+    const std::string missingFolder = dir_ + "/missing/test.ini";
+    EXPECT_FALSE(writeProfileString("DATA", pad("DIR").c_str(), "1", missingFolder.c_str()));
+    EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+
+    put("[DATA]\nDIR=0\n");
+    const std::string underFile = path_ + "/test.ini";
+    EXPECT_FALSE(writeProfileString("DATA", pad("DIR").c_str(), "1", underFile.c_str()));
+    EXPECT_FALSE(writeProfileString("DATA", pad("DIR").c_str(), "1", dir_.c_str()));
+    EXPECT_FALSE(writeProfileString("DATA", pad("DIR").c_str(), "1", ""));
+    // Texts that would break the line structure or read back as something else.
+    EXPECT_FALSE(write("DIR", "1\r\nWest=2"));
+    EXPECT_FALSE(write("DIR", "1\nWest=2"));
+    EXPECT_FALSE(write("A=B", "1"));
+    EXPECT_FALSE(write(";DIR", "1"));
+    EXPECT_FALSE(write("", "1"));
+    EXPECT_FALSE(write("DIR", "1", "DA]TA"));
+    EXPECT_EQ(contents(), "[DATA]\nDIR=0\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
+
+    // A write that fails halfway (here: the file size limit is reached while the temporary
+    // file is written) leaves the old file as it was and no temporary file behind.
+    const std::string big = "[DATA]\nDIR=0\n" + std::string(64 * 1024, ';') + "\n";
+    put(big);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = write("DIR", "1");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(contents(), big);
+    EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
+}
+
+TEST_F(Profile, WriteKeepsModeAndWritesThroughLinks) {
+    put("[DATA]\nDIR=0\n");
+    ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+    const std::string link = dir_ + "/link.ini";
+    ASSERT_EQ(symlink(path_.c_str(), link.c_str()), 0);
+
+    EXPECT_TRUE(writeProfileString("DATA", pad("DIR").c_str(), "1", link.c_str()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contents(), "[DATA]\nDIR=1\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Bytes of every kind, with many line ends, brackets, equals signs, semicolons and zero bytes,
+// but without the letters that could spell the section or keys the test writes.
+std::string junk(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    const char special[] = {'\n', '\r', '[', ']', '=', ';', ' ', '\t', '\0'};
+    std::string bytes(size, ' ');
+    for (char& b : bytes) {
+        unsigned r = random();
+        b = (r & 0x700) == 0 ? special[(r >> 16) % sizeof special] : static_cast<char>(r & 0xFF);
+        if (std::string_view("dDmMaA").find(b) != std::string_view::npos) b = 'x';
+    }
+    return bytes;
+}
+
+TEST_F(Profile, JunkSurvivesWrites) {
+    const std::string head = junk(1 << 20, 1);
+    const std::string tail = junk(1 << 19, 2);
+    put(head + "\n[DATA]\nDIR=1\n" + tail);
+    EXPECT_EQ(readInt("DIR"), 1);
+
+    ASSERT_TRUE(write("DIR", "5"));
+    EXPECT_EQ(contents(), head + "\n[DATA]\nDIR=5\n" + tail);
+
+    // A new key goes somewhere in the section; taking its line out gives the old bytes back.
+    ASSERT_TRUE(write("Margin", "10"));
+    std::string after = contents();
+    size_t at = after.find("Margin=10");
+    ASSERT_NE(at, std::string::npos);
+    size_t lineEnd = after.compare(at + 9, 2, "\r\n") == 0 ? 2 : 1;
+    EXPECT_EQ(after.erase(at, 9 + lineEnd), head + "\n[DATA]\nDIR=5\n" + tail);
+    EXPECT_EQ(readInt("DIR"), 5);
+    EXPECT_EQ(readInt("Margin"), 10);
+
+    // Without a section of that name the junk is kept whole and the section follows it.
+    put(tail);
+    ASSERT_TRUE(write("DIR", "7"));
+    after = contents();
+    EXPECT_EQ(after.substr(0, tail.size()), tail);
+    EXPECT_EQ(readInt("DIR"), 7);
+    EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
+}
+
+TEST(Platform, ModuleFilePathIsTheFileHoldingTheCode) {
+    // In the test program the code is linked into the executable itself.
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    char buffer[4096];
+    ASSERT_TRUE(moduleFilePath(buffer, sizeof buffer));
+    EXPECT_EQ(std::string(buffer), exe);
+    EXPECT_TRUE(fileExists(buffer));
+
+    std::string small(exe.size() + 1, 'x');
+    EXPECT_TRUE(moduleFilePath(small.data(), static_cast<uint32_t>(exe.size() + 1)));
+    EXPECT_FALSE(moduleFilePath(small.data(), static_cast<uint32_t>(exe.size())));
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_FALSE(moduleFilePath(buffer, 0));
+}
+
+TEST(Platform, FileExists) {
+    char folder[] = "/tmp/corvane-exists-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/a.ini";
+    std::ofstream(file) << "x";
+    EXPECT_TRUE(fileExists(file.c_str()));
+    EXPECT_TRUE(fileExists(folder));
+    EXPECT_FALSE(fileExists((std::string(folder) + "/b.ini").c_str()));
+    EXPECT_FALSE(fileExists((file + "/c.ini").c_str()));
+    EXPECT_FALSE(fileExists(""));
+    fs::remove_all(folder);
+}
+
+}  // namespace
