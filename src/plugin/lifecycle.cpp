@@ -114,6 +114,7 @@ void initializeRun() {
 
     eb.ebState = 0;
     eb.ebDeadlineMs = add32(basics.nowMs, 60000);
+    eb.ebRearmAtFrame = 1;
 
     sn.snState = 3;
     sn.snAlarmDeadlineMs = 0;
