@@ -1,0 +1,93 @@
+// The Sn phase of the frame: the state machine's timers, lamps and sounds, then the causes
+// that hold Sn reset.
+#include "cab/cab_state.h"
+#include "plugin/basics.h"
+#include "sn/sn.h"
+#include "sn/sn_rules.h"
+#include "sn/sn_state.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int32_t silent = -10000;
+constexpr int32_t playing = 0;
+constexpr int32_t startOnce = 1;
+
+// Emergency braking: the alarm lamp blinks, 375 ms dark then 375 ms lit.
+void showEmergency(int32_t frameTimeMs) {
+    sn.snAlarmSound = playing;
+    sn.snResetWaitSound = silent;
+    sn.snNormalLamp = 0;
+    sn.snAlarmLamp = (frameTimeMs % 750) / 375;
+}
+
+// Alarm awaiting confirmation; once its deadline has passed it becomes emergency braking at
+// once, outputs included.
+void showAlarm(int32_t frameTimeMs) {
+    sn.snAlarmSound = playing;
+    sn.snResetWaitSound = silent;
+    sn.snAlarmLamp = 1;
+    sn.snNormalLamp = 0;
+    if (sn.snAlarmDeadlineMs < frameTimeMs) {
+        sn.snState = 1;
+        showEmergency(frameTimeMs);
+    }
+}
+
+// Confirmed, awaiting reset: a tone at each change of half of a 500 ms cycle. The half last
+// sounded is remembered across states, so a later return may begin with either tone.
+void showAwaitingReset(int32_t frameTimeMs) {
+    sn.snResetWaitSound = playing;
+    const int32_t r = frameTimeMs % 500;
+    if (r < 250 && sn.snTonePhase != 1) {
+        sn.snToneASound = startOnce;
+        sn.snTonePhase = 1;
+    }
+    if (r >= 250 && sn.snTonePhase != 2) {
+        sn.snToneBSound = startOnce;
+        sn.snTonePhase = 2;
+    }
+    sn.snAlarmSound = silent;
+    sn.snAlarmLamp = 0;
+    sn.snNormalLamp = sn.confirmKeyUp;
+}
+
+void showNormal() {
+    sn.snAlarmLamp = 0;
+    sn.snNormalLamp = sn.confirmKeyUp;
+    sn.snAlarmSound = silent;
+    sn.snResetWaitSound = silent;
+}
+
+// Sn held reset: dark and silent in normal state. A tone started earlier in the frame stays.
+void holdReset() {
+    sn.snResetWaitSound = silent;
+    sn.snAlarmSound = silent;
+    sn.snAlarmLamp = 0;
+    sn.snNormalLamp = 0;
+    sn.snState = 0;
+    sn.snAlarmDeadlineMs = 0;
+}
+
+}  // namespace
+
+void snFrame() {
+    // Without P there is no P zone.
+    if (basics.pEnabled == 0) p.pZone = 0;
+    const int32_t frameTimeMs = basics.nowMs;
+    if (snMayAct()) {
+        switch (sn.snState) {
+            case 0: showNormal(); break;
+            case 1: showEmergency(frameTimeMs); break;
+            case 2: showAlarm(frameTimeMs); break;
+            case 3: showAwaitingReset(frameTimeMs); break;
+            default: break;
+        }
+    }
+    // A P zone of value 1, Sn switched off, or the status word's flag hold Sn reset. The flag
+    // is the one read back by the previous frame's output phase.
+    if (p.pZone == 1 || basics.snEnabled == 0 || cab.atcFlag53 != 0) holdReset();
+}
+
+}  // namespace corvane

@@ -1,0 +1,7 @@
+#include "sn/sn_state.h"
+
+namespace corvane {
+
+SnState sn;
+
+}  // namespace corvane
