@@ -1,0 +1,55 @@
+// The speed bar (panel 18) and the limit bar (panel 19): barFullNumber is a full bar, reached
+// at barFullGauge km/h.
+#include "cab/cab_state.h"
+#include "cab/output_steps.h"
+#include "p/p_state.h"
+#include "plugin/arith.h"
+#include "plugin/basics.h"
+#include "ps/ps_state.h"
+#include "settings/settings_record.h"
+
+namespace corvane {
+
+namespace {
+
+bool psSupervising() { return basics.psEnabled != 0 && ps.psCutOut == 0; }
+bool pSupervising() { return basics.pEnabled != 0 && p.pOverrideOn != 1; }
+
+}  // namespace
+
+int32_t barValue(double speedKmh) { return toInt32(cab.barFullNumber * speedKmh / cab.barFullGauge); }
+
+void writeSpeedBar(int32_t* panel) {
+    // Panel 52 and 53 are read before this frame's mirror writes them.
+    const bool shown = pSupervising() || psSupervising() ||
+                       (panel[53] != 0 && panel[52] != 0 && settings.ATCdisplay != 0);
+    if (!shown) {
+        panel[18] = 0;
+        return;
+    }
+    // The product is single precision; only the division is double. Not clamped.
+    const float scaled = static_cast<float>(cab.barFullNumber) * basics.speedKmh;
+    panel[18] = toInt32(static_cast<double>(scaled) / cab.barFullGauge);
+}
+
+void writeLimitBar(int32_t* panel, double limitKmh) {
+    const bool statusLimitOverruled =
+        (ps.psPatternKmh < limitKmh && psSupervising()) || (p.pPatternKmh < limitKmh && pSupervising()) ||
+        settings.ATCdisplay == 0 ||
+        (cab.atcFlag54 != 0 && cab.atcFlag59 == 0 && cab.atcFlag71 == 0 && cab.atcFlag70 == 0);
+    int32_t bar;
+    if (!statusLimitOverruled) {
+        bar = barValue(limitKmh);
+    } else if (ps.psPatternKmh >= p.pPatternKmh && pSupervising() && settings.PEnabled != 0) {
+        bar = barValue(p.pPatternKmh);
+    } else if (psSupervising()) {
+        bar = barValue(ps.psPatternKmh);
+    } else if (settings.PEnabled == 0 && basics.psEnabled == 0) {
+        bar = 0;
+    } else {
+        bar = cab.barFullNumber;
+    }
+    panel[19] = bar > cab.barFullNumber ? cab.barFullNumber : bar;
+}
+
+}  // namespace corvane
