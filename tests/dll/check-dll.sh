@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Checks the 32-bit Corvane.dll that users install: the export table (sixteen plain names,
+# ordinals 1 to 16 in alphabetical order, library name), the bytes each export removes from
+# the stack on return, Elapse handing back its result pointer in EAX, and imports from system
+# DLLs only.
+set -u
+dll=${1:?usage: check-dll.sh PATH/Corvane.dll}
+objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+if [ ! -f "$dll" ]; then
+    if [ "${CI:-}" = true ]; then echo "FAIL: $dll is missing (build the win32 preset)"; exit 1; fi
+    echo "SKIP: $dll not built"; exit 77
+fi
+command -v "$objdump" >/dev/null || { echo "FAIL: $objdump not found"; exit 1; }
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+headers=$("$objdump" -p "$dll")
+
+# Export name -> bytes removed on return.
+expected="Dispose 0
+DoorClose 0
+DoorOpen 0
+Elapse 52
+GetPluginVersion 0
+HornBlow 4
+Initialize 4
+KeyDown 4
+KeyUp 4
+Load 0
+SetBeaconData 16
+SetBrake 4
+SetPower 4
+SetReverser 4
+SetSignal 4
+SetVehicleSpec 20"
+
+grep -q '^Name[[:space:]].*Corvane\.dll$' <<<"$headers" || fail "export directory does not name Corvane.dll"
+
+# "[   3] Elapse" lines of the name table give the ordinal (index + base 1) and the name.
+names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$headers" | sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\][[:space:]]*\(.*\)$/\1 \2/p')
+[ "$(wc -l <<<"$names")" -eq 16 ] || fail "expected 16 exports, found: $(tr '\n' ' ' <<<"$names")"
+
+image_base=$(awk '/^ImageBase/{print $2}' <<<"$headers")
+ordinal=0
+while read -r name bytes; do
+    ordinal=$((ordinal + 1))
+    grep -qx "$((ordinal - 1)) $name" <<<"$names" || fail "$name is not export ordinal $ordinal"
+    rva=$(sed -n '/Export Address Table -- Ordinal Base/,/^$/p' <<<"$headers" |
+        awk -v o="$ordinal" '$0 ~ "\\+base\\[ *"o"\\]" {print $(NF-2)}')
+    [ -n "$rva" ] || { fail "no address for $name"; continue; }
+    start=$(printf '0x%x' $((0x$image_base + 0x$rva)))
+    code=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 512)) "$dll" |
+        sed -n '/>:$/,$p' | tail -n +2 | sed '/>:$/q')
+    ret=$(grep -m1 -E '\sret' <<<"$code")
+    if [ "$bytes" -eq 0 ]; then
+        grep -qE 'ret[[:space:]]*$' <<<"$ret" || fail "$name should return with a plain ret, got: $ret"
+    else
+        grep -qE "ret[[:space:]]+\\\$0x$(printf '%x' "$bytes")\$" <<<"$ret" || fail "$name should remove $bytes bytes, got: $ret"
+    fi
+    if [ "$name" = Elapse ]; then
+        # The result pointer comes in as the first stack argument and goes back in EAX.
+        before_ret=$(sed -n '/ret/q;p' <<<"$code" | grep -vE '^\s*$' | tail -n 3)
+        grep -qE 'mov[[:space:]]+%e[a-z]{2},%eax|mov[[:space:]]+0x[0-9a-f]+\(%esp\),%eax' <<<"$before_ret" ||
+            fail "Elapse does not hand back its result pointer in EAX: $before_ret"
+    fi
+done <<<"$expected"
+
+system_dlls='^(kernel32|msvcrt|user32|advapi32|ntdll|ucrtbase|api-ms-win-.*)\.dll$'
+while read -r lib; do
+    grep -qiE "$system_dlls" <<<"$lib" || fail "imports a non-system DLL: $lib"
+done < <(awk '/DLL Name:/{print $3}' <<<"$headers")
+
+grep -q 'DLL Name:' <<<"$headers" || fail "no import table found"
+[ "$failures" -eq 0 ] && echo "Corvane.dll: 16 exports, ordinals, stack cleanup and imports as required"
+exit $((failures > 0))
