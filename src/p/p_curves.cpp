@@ -1,0 +1,129 @@
+// P braking and approach curves, and the P end. One deceleration for every curve: a train at
+// v km/h stops within s metres when v = sqrt(k * s), k = pDecel * 7.2; a curve that ends at
+// V km/h instead is sqrt(k * s + V * V). Approach curves lie 50 m before the brake curves.
+#include <cmath>
+
+#include "cab/cab_state.h"
+#include "p/p.h"
+#include "p/p_slots.h"
+#include "p/p_state.h"
+#include "plugin/arith.h"
+#include "plugin/basics.h"
+#include "sn/sn_state.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double approachLeadM = 50.0;
+constexpr double stopBrakeFloorKmh = 10.0;
+constexpr double westApproachFloorKmh = 5.0;
+constexpr double overrunBrakeKmh = 15.0;
+constexpr double overrunApproachKmh = 10.0;
+constexpr double expiringSlotTailM = 25.0;
+
+double curveFactor() { return p.pDecel * 7.2; }
+
+double maxKmh() { return basics.maxSpeedKmh; }
+double maxApproachKmh() { return sub32(basics.maxSpeedKmh, 5); }
+
+void stopTargetPatterns(double k) {
+    const double odometer = basics.odometer;
+    const double target = p.pStopTargetM;
+    const double margin = basics.marginM;
+
+    // Within the last marginM metres the brake curve stays where it last was.
+    if (target != 0.0 && target - margin > odometer) p.pStopBrakeKmh = std::sqrt((target - odometer - margin) * k);
+    if (p.pStopBrakeKmh <= stopBrakeFloorKmh) p.pStopBrakeKmh = stopBrakeFloorKmh;
+
+    if (target - margin > odometer + approachLeadM) {
+        p.pStopApproachKmh = std::sqrt((target - odometer - margin - approachLeadM) * k);
+    } else {
+        p.pStopApproachKmh = 0.0;
+    }
+    if (p.pStopApproachKmh < westApproachFloorKmh && pWestApplies()) p.pStopApproachKmh = westApproachFloorKmh;
+
+    // Once past the target, or with none at all (whatever the odometer, which runs negative
+    // after rolling back past the start): the overrun zone of an immediate stop if one is
+    // armed ahead, else the line maximum. A stored position of 0 is no target and no zone.
+    if (target == 0.0 || odometer >= target) {
+        if (p.pOverrunEndM != 0.0 && p.pOverrunEndM > odometer) {
+            p.pStopBrakeKmh = overrunBrakeKmh;
+            p.pStopApproachKmh = overrunApproachKmh;
+        } else {
+            p.pStopBrakeKmh = add32(basics.maxSpeedKmh, 5);
+            p.pStopApproachKmh = maxKmh();
+        }
+    }
+}
+
+// The approach pattern of a limit: its curve 50 m earlier, but never below V - 5; where the
+// curve has no real value (a negative square) only V - 5 counts.
+double slotApproachKmh(const PLimitSlot& slot, double k) {
+    const double limit = slot.limitKmh;
+    const double floor = sub32(slot.limitKmh, 5);
+    const double square = k * (slot.positionM - basics.odometer - approachLeadM) + limit * limit;
+    if (square < 0.0) return floor;
+    const double curve = std::sqrt(square);
+    return curve > floor ? curve : floor;
+}
+
+double slotBrakeCurveKmh(const PLimitSlot& slot, double k) {
+    const double limit = slot.limitKmh;
+    return std::sqrt(k * (slot.positionM - basics.odometer) + limit * limit);
+}
+
+void emptySlot(PLimitSlot& slot) {
+    slot.positionM = 0.0;
+    slot.limitKmh = 0;
+    slot.brakeKmh = maxKmh();
+    slot.approachKmh = maxApproachKmh();
+}
+
+// Pair 6 limits end 25 m beyond their point.
+void expiringSlotPatterns(PLimitSlot& slot, double k) {
+    const double odometer = basics.odometer;
+    if (slot.positionM > odometer) {
+        slot.brakeKmh = slotBrakeCurveKmh(slot, k);
+        slot.approachKmh = slotApproachKmh(slot, k);
+    } else if (slot.positionM > odometer - expiringSlotTailM) {
+        slot.brakeKmh = slot.limitKmh;
+        slot.approachKmh = sub32(slot.limitKmh, 5);
+    } else {
+        emptySlot(slot);
+    }
+}
+
+// Pairs 7 to 10 hold until a beacon releases them; a limit of 0 empties the slot.
+void lastingSlotPatterns(PLimitSlot& slot, double k) {
+    slot.approachKmh = slotApproachKmh(slot, k);
+    slot.brakeKmh = slot.positionM > basics.odometer ? slotBrakeCurveKmh(slot, k) : slot.limitKmh;
+    if (slot.positionM == 0.0 || slot.limitKmh == 0) emptySlot(slot);
+}
+
+}  // namespace
+
+void pPatternCurves() {
+    const double k = curveFactor();
+    stopTargetPatterns(k);
+    expiringSlotPatterns(p.pSlots[0], k);
+    expiringSlotPatterns(p.pSlots[1], k);
+    for (int i = 2; i < pSlotCount; ++i) lastingSlotPatterns(p.pSlots[i], k);
+}
+
+// Passing the P end, or the status flag that holds P reset, clears every target and slot.
+// The brake demand, the stop identifier, the overrun zone and the behaviour flags stay.
+void pEnd() {
+    const bool endPassed = p.pEndM != 0.0 && basics.odometer > p.pEndM;
+    if (!endPassed && cab.atcFlag53 == 0) return;
+    p.pStopTargetM = 0.0;
+    p.pEndM = 0.0;
+    for (PLimitSlot& slot : p.pSlots) slot.positionM = 0.0;
+    sn.snState = 0;
+    p.pOverrideOn = 0;
+    p.pOverrideDeadlineMs = 0;
+    p.pOverrideSound = -10000;
+    p.pZone = 0;
+}
+
+}  // namespace corvane
