@@ -1,5 +1,6 @@
-// Load and unload of the shared object: the settings record's start-up and the attach routine
-// run when the loader maps the module, before the host can call anything.
+// Load of the shared object: the settings record's start-up and the attach routine run when
+// the loader maps the module, before the host can call anything. At unload the record's own
+// destructor releases its texts; nothing is written then.
 #include "plugin/lifecycle.h"
 
 namespace {
@@ -12,7 +13,5 @@ __attribute__((constructor(300))) void onModuleLoad() {
         // Out of memory while reading the INI files: the module runs on what it has.
     }
 }
-
-__attribute__((destructor(300))) void onModuleUnload() { corvane::staticExit(); }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The loader's notifications: start-up and attach once, when the module is attached to the
-// host's process; the record's texts are released when it is detached.
+// host's process. At detach the record's own destructor releases its texts; nothing is written.
 #include <windows.h>
 
 #include "plugin/lifecycle.h"
@@ -14,8 +14,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
             corvane::platform::moduleHandle = instance;
             corvane::staticStartup();
             corvane::attachModule();
-        } else if (reason == DLL_PROCESS_DETACH) {
-            corvane::staticExit();
         }
     } catch (...) {
         // Out of memory while reading the INI files: the module runs on what it has.

@@ -19,8 +19,6 @@ char modulePath[modulePathSize];
 
 void staticStartup() { settings = SettingsRecord(std::string()); }
 
-void staticExit() { settings = SettingsRecord(); }
-
 bool iniPathForModule(const char* moduleFile, char* out, uint32_t size) {
 #ifdef _WIN32
     constexpr const char* extension = ".dll";

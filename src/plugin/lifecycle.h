@@ -11,7 +11,6 @@ extern char modulePath[modulePathSize];
 
 void staticStartup();  // builds the settings record and reads ./ATS.INI
 void attachModule();   // finds the INI file beside the module and reads it
-void staticExit();     // releases the record's texts; writes nothing
 
 // The INI path for a module file: the file name's extension (".dll" in any letter case on
 // Windows, ".so" elsewhere) replaced by ".ini", or ".ini" appended when there is none. False
