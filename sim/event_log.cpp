@@ -1,0 +1,139 @@
+#include "event_log.h"
+
+#include <cstdio>
+
+namespace corvane::sim {
+
+namespace {
+
+struct Name {
+    int index;
+    const char* name;
+};
+
+// What the module shows on the panel elements it writes.
+constexpr Name panelNames[] = {
+    {0, "Sn normal lamp"},       {1, "Sn alarm lamp"},      {2, "P in-service lamp"},
+    {3, "P pattern approach lamp"}, {4, "P override lamp"}, {5, "P brake lamp"},
+    {6, "P active lamp"},        {10, "EB lamp"},            {11, "Ps lamp 1"},
+    {12, "Ps lamp 2"},           {13, "Ps pattern lamp"},    {14, "Ps approach warning lamp"},
+    {15, "Ps brake lamp"},       {18, "speed bar"},          {19, "limit bar"},
+    {52, "status flag 52"},      {53, "status flag 53"},     {54, "status flag 54"},
+    {57, "status flag 57"},      {58, "status flag 58"},     {59, "status flag 59"},
+    {70, "status flag 70"},      {71, "status flag 71"},
+};
+
+// The sounds the module commands.
+constexpr Name soundNames[] = {
+    {0, "Sn alarm bell"},   {1, "Sn reset-wait sound"}, {2, "P chime A"},        {3, "EB alarm"},
+    {4, "P bell"},          {6, "P emergency alarm"},   {7, "P override sound"}, {8, "sound 8"},
+    {10, "Ps pattern chime"}, {11, "Ps warning chime"}, {12, "Ps clear chime"},  {13, "Ps brake sound"},
+    {20, "Sn confirm chime"}, {21, "Sn tone A"},        {22, "Sn tone B"},       {23, "P chime B"},
+    {24, "status word"},
+};
+
+const char* nameOf(const Name* table, size_t count, int index) {
+    for (size_t k = 0; k < count; ++k) {
+        if (table[k].index == index) return table[k].name;
+    }
+    return nullptr;
+}
+
+// The systems that act on a beacon type.
+const char* beaconSystems(int32_t type) {
+    switch (type) {
+        case 0: case 1: return "Ps, Sn";
+        case 3: case 4: case 5: case 6: case 7: case 8: case 10: case 25: return "P";
+        case 9: return "P, Sn";
+        case 11: case 13: case 14: case 15: case 16: case 64: case 70: return "Ps";
+        case 12: case 50: case 55: return "Sn, Ps";
+        case 17: case 18: case 19: case 20: return "Ps, P";
+        case 60: case 61: return "Sn";
+        default: return "no system";
+    }
+}
+
+std::string formatReal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+std::string describeBeacon(const BeaconRecord& b) {
+    std::string text = "beacon type " + std::to_string(b.type) + " (" + beaconSystems(b.type) + ") signal " +
+                       std::to_string(b.signal);
+    if (b.distance != 0.0f) text += " distance " + formatReal(b.distance);
+    // Ps frequency coils carry their frequency code in the optional value.
+    text += (b.type == 70 || b.type == 14 ? " code " : " optional ") + std::to_string(b.optional);
+    return text;
+}
+
+std::string describePanel(int index, int32_t value) {
+    const char* name = nameOf(panelNames, std::size(panelNames), index);
+    std::string element = "panel " + std::to_string(index) + " = " + std::to_string(value);
+    if (name == nullptr) return element;
+    std::string state = value == 0 ? "off" : value == 1 ? "on" : "shows " + std::to_string(value);
+    return std::string(name) + " " + state + " (" + element + ")";
+}
+
+std::string describeSound(int index, int32_t value) {
+    const char* name = nameOf(soundNames, std::size(soundNames), index);
+    std::string element = "sound " + std::to_string(index) + " = " + std::to_string(value);
+    std::string what = name != nullptr ? name : "sound " + std::to_string(index);
+    switch (value) {
+        case 1: return what + " plays once (" + element + ")";
+        case 0: return what + " plays continuously (" + element + ")";
+        case -10000: return what + " stops (" + element + ")";
+        case 2: return what + " unchanged (" + element + ")";
+        default: return what + " gets command " + std::to_string(value) + " (" + element + ")";
+    }
+}
+
+std::string describeBrakeCommand(int32_t notch, int32_t brakeNotches) {
+    if (notch == 0) return "released";
+    if (notch == brakeNotches + 1) return "emergency notch " + std::to_string(notch);
+    if (notch == brakeNotches) return "full service notch " + std::to_string(notch);
+    return "notch " + std::to_string(notch);
+}
+
+void EventLog::header() {
+    out_.text("    time s  position m    km/h  event\n");
+}
+
+void EventLog::line(const EventPlace& at, const std::string& text) {
+    char prefix[64];
+    int n = std::snprintf(prefix, sizeof prefix, "%10.3f  %10.1f  %6.1f  ", at.timeMs / 1000.0, at.positionM,
+                          at.speedKmh);
+    out_.text(std::string_view(prefix, n > 0 ? static_cast<size_t>(n) : 0));
+    out_.text(text);
+    out_.text("\n");
+}
+
+void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, const HandleCommand& after,
+                            const int32_t* panelBefore, const int32_t* panelAfter, const int32_t* soundBefore,
+                            const int32_t* soundAfter, int32_t driverBrake, int32_t driverPower,
+                            int32_t brakeNotches) {
+    if (after.brake != before.brake) {
+        std::string text = "brake command " + describeBrakeCommand(after.brake, brakeNotches);
+        if (after.brake != driverBrake) text += " (driver at notch " + std::to_string(driverBrake) + ")";
+        line(at, text);
+    }
+    if (after.power != before.power) {
+        std::string text = "power command notch " + std::to_string(after.power);
+        if (after.power != driverPower) text += " (cut; driver at notch " + std::to_string(driverPower) + ")";
+        line(at, text);
+    }
+    for (int k = 0; k < hostArraySize; ++k) {
+        if (k == 18 || k == 19) continue;
+        if (panelAfter[k] != panelBefore[k]) line(at, describePanel(k, panelAfter[k]));
+    }
+    for (int k = 0; k < hostArraySize; ++k) {
+        // 2 means "leave the sound as it is": it follows every one-shot start.
+        int32_t v = soundAfter[k];
+        if (v != soundBefore[k] && v != 2) line(at, describeSound(k, v));
+    }
+}
+
+}  // namespace corvane::sim

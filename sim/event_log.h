@@ -1,0 +1,44 @@
+// The readable event log of --events: one line per thing that happened, with the time, the
+// train's position and speed, and what it means in the cab.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "output.h"
+#include "plugin/records.h"
+
+namespace corvane::sim {
+
+// Where and when an event happened.
+struct EventPlace {
+    int32_t timeMs;
+    double positionM;
+    double speedKmh;
+};
+
+class EventLog {
+public:
+    explicit EventLog(Output& out) : out_(out) {}
+
+    void header();
+    void line(const EventPlace& at, const std::string& text);
+
+    // Everything a frame changed: the returned brake and power commands, the panel elements
+    // (except the two bars, which move nearly every frame and are drawn in the chart) and the
+    // sound commands other than "unchanged".
+    void frameChanges(const EventPlace& at, const HandleCommand& before, const HandleCommand& after,
+                      const int32_t* panelBefore, const int32_t* panelAfter, const int32_t* soundBefore,
+                      const int32_t* soundAfter, int32_t driverBrake, int32_t driverPower, int32_t brakeNotches);
+
+private:
+    Output& out_;
+};
+
+// Readable texts, also used by the chart.
+std::string describeBeacon(const BeaconRecord& beacon);
+std::string describePanel(int index, int32_t value);
+std::string describeSound(int index, int32_t value);
+std::string describeBrakeCommand(int32_t notch, int32_t brakeNotches);
+
+}  // namespace corvane::sim

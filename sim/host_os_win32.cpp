@@ -1,0 +1,79 @@
+// Windows services: LoadLibrary/GetProcAddress, GetModuleFileNameA and a folder under the
+// user's temporary folder.
+#include "host_os.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <vector>
+
+namespace corvane::sim::os {
+
+namespace {
+
+std::string systemMessage(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(code);
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+}  // namespace
+
+void* openLibrary(const std::string& path, std::string& error) {
+    // No "cannot find DLL" dialog boxes: the failure is reported on the console instead.
+    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE library = LoadLibraryA(path.c_str());
+    DWORD code = GetLastError();
+    SetErrorMode(previous);
+    if (library == nullptr) error = systemMessage(code);
+    return reinterpret_cast<void*>(library);
+}
+
+Proc findExport(void* library, const char* name) {
+    return reinterpret_cast<Proc>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+std::string executablePath() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::string(buffer.data(), n);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string makeRunFolder(std::string& error) {
+    char base[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof base, base);
+    if (n == 0 || n > MAX_PATH) {
+        error = systemMessage(GetLastError());
+        return {};
+    }
+    DWORD pid = GetCurrentProcessId();
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        std::string path = std::string(base) + "corvane-sim-" + std::to_string(pid) + "-" +
+                           std::to_string(GetTickCount() + attempt);
+        if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+        DWORD code = GetLastError();
+        if (code != ERROR_ALREADY_EXISTS) {
+            error = systemMessage(code);
+            return {};
+        }
+    }
+    error = "no free folder name";
+    return {};
+}
+
+const char* defaultModuleName() { return "Corvane.dll"; }
+
+}  // namespace corvane::sim::os

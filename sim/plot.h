@@ -1,0 +1,44 @@
+// The chart of --plot: an SVG over the train's position with its speed, the speed that the
+// limit bar shows, the beacons passed and the stretches where braking was imposed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/records.h"
+
+namespace corvane::sim {
+
+enum class Braking : uint8_t { None, Service, Emergency };
+
+class Plot {
+public:
+    // One frame: where the train was after it, its speed, panel 19 and imposed braking.
+    void sample(double positionM, float speedKmh, int32_t limitBar, Braking braking);
+    void beacon(double positionM, const BeaconRecord& beacon);
+
+    // Writes the chart; false (with ERROR) if the file cannot be written. The limit bar
+    // becomes a speed again with BARFULLGAUGE km/h at BARFULLNUMBER.
+    bool write(const std::string& path, const std::string& title, double barFullGauge, int32_t barFullNumber,
+               std::string& error) const;
+
+    // The SVG text itself.
+    std::string render(const std::string& title, double barFullGauge, int32_t barFullNumber) const;
+
+private:
+    struct Sample {
+        double x;
+        float speed;
+        int32_t limitBar;
+        Braking braking;
+    };
+    struct Passed {
+        double x;
+        BeaconRecord beacon;
+    };
+    std::vector<Sample> samples_;
+    std::vector<Passed> beacons_;
+};
+
+}  // namespace corvane::sim

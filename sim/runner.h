@@ -1,0 +1,84 @@
+// Runs a parsed script against the module: the host's side of every call, the host arrays, the
+// simulated train, and what is written about it (trace or event log, chart).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "event_log.h"
+#include "module_api.h"
+#include "output.h"
+#include "plot.h"
+#include "script.h"
+#include "trace.h"
+#include "train.h"
+
+namespace corvane::sim {
+
+// A failure while the script runs (a drive that never ends, a clock that would overflow);
+// reported as SCRIPT:LINE: message.
+struct RunError : std::runtime_error {
+    int line;
+    RunError(int lineNumber, const std::string& message) : std::runtime_error(message), line(lineNumber) {}
+};
+
+struct RunSettings {
+    std::string modulePath;  // the copy in the run folder
+    std::string iniPath;     // the INI file beside it
+    bool events = false;     // the event log instead of the trace
+    bool plot = false;       // collect the chart
+};
+
+class Runner {
+public:
+    Runner(const Script& script, const RunSettings& settings, Output& out);
+
+    // Runs every command in order. Throws ModuleError or RunError.
+    void run();
+
+    const Plot& plot() const { return plot_; }
+    // Unloads the module (also done when the runner goes).
+    void unload() { module_.unload(); }
+
+private:
+    void execute(const Command& c);
+    void frame(int32_t timeMs, float speedKmh);
+    void drive(const Command& c);
+    void passBeacons(double from, double to);
+    void sendBeacon(const BeaconRecord& beacon, const char* how, double x);
+    void note(const std::string& text);  // an event line at the current time and place
+    EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
+
+    const Script& script_;
+    RunSettings settings_;
+    LoadedModule module_;
+    std::unique_ptr<TraceWriter> trace_;
+    std::unique_ptr<EventLog> events_;
+    Plot plot_;
+
+    // The host's arrays, kept from frame to frame as the module leaves them.
+    int32_t panel_[hostArraySize] = {};
+    int32_t sound_[hostArraySize] = {};
+    int32_t panelBefore_[hostArraySize] = {};
+    int32_t soundBefore_[hostArraySize] = {};
+
+    HandleCommand command_{};  // returned by the last frame
+    int32_t lastTimeMs_ = 0;   // time of the last frame
+    double speedKmh_ = 0.0;    // the train's speed
+    double positionM_ = 0.0;   // the train's position
+    int32_t brakeNotches_ = 0;
+    int32_t driverBrake_ = 0;
+    int32_t driverPower_ = 0;
+    TrainModel train_;
+
+    struct Placed {
+        double x;
+        BeaconRecord beacon;
+    };
+    std::vector<Placed> placed_;  // sorted by position
+};
+
+}  // namespace corvane::sim

@@ -1,0 +1,38 @@
+// The trace: a CSV header, one row per frame, and comment lines starting with '#'.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "plugin/records.h"
+
+namespace corvane::sim {
+
+// The panel and sound elements that a row shows.
+constexpr int tracePanelCount = 72;
+constexpr int traceSoundCount = 25;
+
+class TraceWriter {
+public:
+    explicit TraceWriter(Output& out) : out_(out) {}
+
+    void header();
+    void row(int32_t time, float speed, const HandleCommand& command, const int32_t* panel, const int32_t* sound);
+    void comment(const std::string& text);
+
+private:
+    Output& out_;
+    // The text of the last speed written: successive frames usually share it.
+    float lastSpeed_ = 0.0f;
+    char speedText_[32] = "0";
+    size_t speedLength_ = 1;
+};
+
+// The INI file at PATH as the trace shows it after Dispose, one text per comment line:
+// "ini-missing" when there is no such file, else "ini ..." for each line that is not blank
+// (a key line with the blanks around key and value removed, any other line verbatim).
+std::vector<std::string> describeIniFile(const std::string& path);
+
+}  // namespace corvane::sim
