@@ -129,6 +129,7 @@ void initializeRun() {
         ps.psSlotKmh[i] = 0;
         ps.psSlotTargetM[i] = 0.0;
         ps.psSlotWarnKmh[i] = maxWarn;
+        ps.psSlotWarnNoValue[i] = 0;
     }
     ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = maxKmh;
     ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = maxWarn;

@@ -38,6 +38,9 @@ struct PsState {
     double psLongWarnAKmh, psLongWarnBKmh, psStopWarnAKmh, psStopWarnBKmh, psCreepWarnKmh;
     double psSlotPatternKmh[psSlotCount];
     double psSlotWarnKmh[psSlotCount];
+    // 1 while a slot's warning speed has no value (its radicand was negative): it is then
+    // neither raised to the slot speed - 5 nor counted in the governing warning speed.
+    int32_t psSlotWarnNoValue[psSlotCount];
     double psPatternKmh;  // governing pattern of the frame
     double psWarnKmh;     // governing warning speed of the frame
 
