@@ -1,0 +1,209 @@
+// The Ps braking curves, every frame: each target becomes a pattern speed (not to be
+// exceeded here) and a warning speed (the pattern 5 s ahead at the present speed); the lowest
+// of them all, with the fixed limits, governs.
+#include <cmath>
+
+#include "p/p_state.h"
+#include "plugin/arith.h"
+#include "plugin/basics.h"
+#include "ps/ps.h"
+#include "ps/ps_state.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int32_t stopFloorKmh = 10;
+constexpr int32_t stopWarnFloorKmh = 5;
+constexpr double creepKmh = 15.0;
+constexpr double creepWarnKmh = 10.0;
+constexpr double group1HoldM = 50.0;
+constexpr int32_t idleLiftForPStopKmh = 50;
+
+// Pair beacon to stop target by gradient (per mille); any other gradient gives the default.
+struct StopDistance {
+    int32_t gradePerMille;
+    int32_t distanceM;
+};
+constexpr StopDistance stopDistances[] = {{35, 765}, {25, 560}, {15, 455}};
+constexpr int32_t defaultStopDistanceM = 390;
+
+int32_t stopDistanceFor(int32_t grade) {
+    const int32_t g = abs32(grade);
+    for (const StopDistance& s : stopDistances) {
+        if (s.gradePerMille == g) return s.distanceM;
+    }
+    return defaultStopDistanceM;
+}
+
+// Each per mille of gradient takes 9.8 * 3.6 / 1000 km/h per second off the deceleration.
+double gradedDecel(int32_t grade) { return ps.psDecel - abs32(grade) * 9.8 / 1000 * 3600 / 1000; }
+
+// The speed from which braking at DECEL reaches END_KMH at TARGET.
+double curve(double target, double decel, double endKmh = 0.0) {
+    return std::sqrt((target - basics.odometer) * decel * 7.2 + endKmh * endKmh);
+}
+
+// Radicand of the warning speed of pattern P: the pattern 5 s ahead at the present speed.
+double warnRadicand(double p, double decel) { return p * p - basics.speedKmh * decel * 10; }
+
+struct Idle {
+    double pattern;
+    double warn;
+};
+
+// A pattern without target sits above the line's maximum, so it never governs.
+Idle idleValues() {
+    const int32_t idle = add32(basics.maxSpeedKmh, ps.psIdleLiftKmh);
+    return {static_cast<double>(idle), static_cast<double>(sub32(idle, 5))};
+}
+
+void longPattern(double target, double& p, double& w) {
+    const double floorKmh = ps.psLongFloorKmh;
+    const double warnFloorKmh = sub32(ps.psLongFloorKmh, 5);
+    if (target != 0.0 && target > basics.odometer) p = curve(target, ps.psDecel);
+    const double r = warnRadicand(p, ps.psDecel);
+    w = r < 0.0 ? warnFloorKmh : std::sqrt(r);
+    if (w < warnFloorKmh) w = warnFloorKmh;
+    if (p < floorKmh || basics.odometer > target) p = floorKmh;
+    if (target == 0.0) {
+        const Idle idle = idleValues();
+        p = idle.pattern;
+        w = idle.warn;
+    }
+}
+
+// A deceleration of 0 or less (gradient correction above Psdecelerate) has no curve; the
+// pattern then holds its floor from the moment the target is set, so the stop stays supervised.
+void stopPattern(double& target, int32_t& grade, double decel, double& p, double& w) {
+    const bool hasCurve = decel > 0.0;
+    if (basics.odometer > target + basics.marginM) {
+        if (target != 0.0) grade = 0;
+        target = 0.0;
+    } else if (target != 0.0 && target > basics.odometer) {
+        p = hasCurve ? curve(target, decel) : stopFloorKmh;
+    }
+    const double r = warnRadicand(p, decel);
+    w = !hasCurve || r < 0.0 ? stopWarnFloorKmh : std::sqrt(r);
+    if (w < stopWarnFloorKmh) w = stopWarnFloorKmh;
+    if (p < stopFloorKmh || basics.odometer > target) p = stopFloorKmh;
+    if (target == 0.0) {
+        const Idle idle = idleValues();
+        p = idle.pattern;
+        w = idle.warn;
+    }
+}
+
+// The creep zone holds 15 km/h up to its end; only an armed zone acts.
+void creepPattern() {
+    if (ps.psCreepEndM != 0.0 && ps.psCreepEndM > basics.odometer) {
+        ps.psCreepPatternKmh = creepKmh;
+        ps.psCreepWarnKmh = creepWarnKmh;
+    } else {
+        ps.psCreepEndM = 0.0;
+        const Idle idle = idleValues();
+        ps.psCreepPatternKmh = idle.pattern;
+        ps.psCreepWarnKmh = idle.warn;
+    }
+}
+
+void clearSlot(int n) {
+    ps.psSlotTargetM[n] = 0.0;
+    ps.psSlotKmh[n] = 0;
+    const Idle idle = idleValues();
+    ps.psSlotPatternKmh[n] = idle.pattern;
+    ps.psSlotWarnKmh[n] = idle.warn;
+    ps.psSlotWarnNoValue[n] = 0;
+}
+
+// A slot brakes to its speed at the target and holds it behind: group 1 for 50 m, the other
+// groups until released.
+void slotPattern(int n) {
+    const double t = ps.psSlotTargetM[n];
+    const int32_t v = ps.psSlotKmh[n];
+    const double odo = basics.odometer;
+    double& p = ps.psSlotPatternKmh[n];
+    double& w = ps.psSlotWarnKmh[n];
+    if (t >= odo) {
+        p = curve(t, ps.psDecel, v);
+        const double r = warnRadicand(p, ps.psDecel);
+        ps.psSlotWarnNoValue[n] = r < 0.0 ? 1 : 0;
+        w = r < 0.0 ? 0.0 : std::sqrt(r);
+    }
+    const double vWarn = sub32(v, 5);
+    if (ps.psSlotWarnNoValue[n] == 0 && w < vWarn) w = vWarn;
+    if (n < 2) {
+        if (odo > t && odo < t + group1HoldM && v != 0) p = v;
+        if (odo > t + group1HoldM || v == 0) clearSlot(n);
+    } else {
+        if (odo > t && v != 0) p = v;
+        if (v == 0 || t == 0.0) clearSlot(n);
+    }
+}
+
+void lowerTo(double& governing, double value) {
+    if (value < governing) governing = value;
+}
+
+}  // namespace
+
+void psUpdateDecelerations() {
+    ps.psDecelA = gradedDecel(ps.psGradeA);
+    ps.psDecelB = gradedDecel(ps.psGradeB);
+}
+
+void psFrameValues() {
+    ps.psStopDistAM = stopDistanceFor(ps.psGradeA);
+    ps.psStopDistBM = stopDistanceFor(ps.psGradeB);
+    ps.psIdleLiftKmh = p.pStopTargetM != 0.0 ? idleLiftForPStopKmh : 0;
+    psUpdateDecelerations();
+}
+
+void psPatternCurves() {
+    longPattern(ps.psLongTargetAM, ps.psLongPatternAKmh, ps.psLongWarnAKmh);
+    longPattern(ps.psLongTargetBM, ps.psLongPatternBKmh, ps.psLongWarnBKmh);
+    stopPattern(ps.psStopTargetAM, ps.psGradeA, ps.psDecelA, ps.psStopPatternAKmh, ps.psStopWarnAKmh);
+    stopPattern(ps.psStopTargetBM, ps.psGradeB, ps.psDecelB, ps.psStopPatternBKmh, ps.psStopWarnBKmh);
+    creepPattern();
+    for (int n = 0; n < psSlotCount; ++n) slotPattern(n);
+}
+
+// While Ps is cut out nothing of it may stay armed: targets, gradients and fixed limits go.
+// Slot speeds stay; the next frame clears the slots by their zero targets.
+void psCutOutClearing() {
+    if (ps.psCutOut != 1) return;
+    ps.psLongTargetAM = ps.psLongTargetBM = ps.psStopTargetAM = ps.psStopTargetBM = 0.0;
+    ps.psCreepEndM = 0.0;
+    for (double& t : ps.psSlotTargetM) t = 0.0;
+    ps.psGradeA = ps.psGradeB = 0;
+    ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = basics.maxSpeedKmh;
+    ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = sub32(basics.maxSpeedKmh, 5);
+}
+
+void psGoverningSpeeds() {
+    const double patterns[] = {ps.psLongPatternAKmh, ps.psLongPatternBKmh, ps.psStopPatternAKmh,
+                               ps.psStopPatternBKmh, ps.psCreepPatternKmh};
+    const double warns[] = {ps.psLongWarnAKmh, ps.psLongWarnBKmh, ps.psStopWarnAKmh, ps.psStopWarnBKmh,
+                            ps.psCreepWarnKmh};
+    double pattern = basics.maxSpeedKmh;
+    double warn = sub32(basics.maxSpeedKmh, 5);
+    for (int i = 0; i < 5; ++i) {
+        if (patterns[i] != 0.0) {
+            lowerTo(pattern, patterns[i]);
+            lowerTo(warn, warns[i]);
+        }
+    }
+    for (int n = 0; n < psSlotCount; ++n) {
+        if (ps.psSlotTargetM[n] == 0.0) continue;
+        lowerTo(pattern, ps.psSlotPatternKmh[n]);
+        if (ps.psSlotWarnNoValue[n] == 0) lowerTo(warn, ps.psSlotWarnKmh[n]);
+    }
+    lowerTo(pattern, ps.psFixedLimitAKmh);
+    lowerTo(pattern, ps.psFixedLimitBKmh);
+    lowerTo(warn, ps.psFixedWarnAKmh);
+    lowerTo(warn, ps.psFixedWarnBKmh);
+    ps.psPatternKmh = pattern;
+    ps.psWarnKmh = warn;
+}
+
+}  // namespace corvane

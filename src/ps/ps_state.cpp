@@ -1,0 +1,7 @@
+#include "ps/ps_state.h"
+
+namespace corvane {
+
+PsState ps;
+
+}  // namespace corvane
