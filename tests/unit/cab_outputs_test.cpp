@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cab/cab.h"
 #include "cab/cab_state.h"
