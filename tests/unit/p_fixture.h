@@ -34,6 +34,7 @@ protected:
         initializeRun();
     }
 
+public:
     // Places the train: the last frame's speed and odometer, as beacons between frames see them.
     static void at(double odometer, float speedKmh) {
         basics.odometer = odometer;
