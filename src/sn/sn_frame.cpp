@@ -14,12 +14,19 @@ constexpr int32_t silent = -10000;
 constexpr int32_t playing = 0;
 constexpr int32_t startOnce = 1;
 
+// Position of the frame time within a cycle, from 0 up to the cycle length, also for a host
+// clock below 0 (a plain remainder would be negative there and light the lamp with -1).
+int32_t phaseIn(int32_t frameTimeMs, int32_t cycleMs) {
+    const int32_t r = frameTimeMs % cycleMs;
+    return r < 0 ? r + cycleMs : r;
+}
+
 // Emergency braking: the alarm lamp blinks, 375 ms dark then 375 ms lit.
 void showEmergency(int32_t frameTimeMs) {
     sn.snAlarmSound = playing;
     sn.snResetWaitSound = silent;
     sn.snNormalLamp = 0;
-    sn.snAlarmLamp = (frameTimeMs % 750) / 375;
+    sn.snAlarmLamp = phaseIn(frameTimeMs, 750) / 375;
 }
 
 // Alarm awaiting confirmation; once its deadline has passed it becomes emergency braking at
@@ -39,7 +46,7 @@ void showAlarm(int32_t frameTimeMs) {
 // sounded is remembered across states, so a later return may begin with either tone.
 void showAwaitingReset(int32_t frameTimeMs) {
     sn.snResetWaitSound = playing;
-    const int32_t r = frameTimeMs % 500;
+    const int32_t r = phaseIn(frameTimeMs, 500);
     if (r < 250 && sn.snTonePhase != 1) {
         sn.snToneASound = startOnce;
         sn.snTonePhase = 1;

@@ -1,6 +1,9 @@
 // Sn: the alarm and confirmation cycle, the speed checks, the time gates and the held reset.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "cab/cab_state.h"
 #include "p/p_state.h"
 #include "plugin/basics.h"
@@ -393,7 +396,11 @@ TEST_F(Sn, EmergencyAlarmLampBlinks) {
         int32_t timeMs;
         int32_t lamp;
     };
-    for (const Case c : {Case{1000, 0}, Case{1124, 0}, Case{1125, 1}, Case{1499, 1}, Case{1500, 0}}) {
+    const Case cases[] = {
+        {1000, 0}, {1124, 0}, {1125, 1}, {1499, 1}, {1500, 0},
+        {-1, 1}, {-375, 1}, {-376, 0},  // a clock below 0 keeps the same cadence
+    };
+    for (const Case c : cases) {
         SCOPED_TRACE(c.timeMs);
         sn.snState = 1;
         frame(c.timeMs, 30.0f);
@@ -423,6 +430,11 @@ TEST_F(Sn, AwaitingResetTonesAlternateEveryHalfCycle) {
         {0, 'A'}, {260, 'B'}, {500, 'A'}, {760, 'B'}, {1000, 'A'}, {1260, 'B'}};
     EXPECT_EQ(tonesOver(0, 1400, 20), expected);
     EXPECT_EQ(sn.snResetWaitSound, 0);
+}
+
+TEST_F(Sn, TonesKeepTheirCadenceBelowZero) {
+    const std::vector<std::pair<int32_t, char>> expected = {{-1000, 'A'}, {-740, 'B'}, {-500, 'A'}, {-240, 'B'}};
+    EXPECT_EQ(tonesOver(-1000, -20, 20), expected);
 }
 
 TEST_F(Sn, TonePhaseSurvivesLeavingAwaitingReset) {
