@@ -181,7 +181,7 @@ int run(int argc, char** argv) {
     folder.enter();
 
     Output out(stdout);
-    RunSettings settings{copy.string(), iniPath.string(), options.events, !plotPath.empty()};
+    RunSettings settings{copy.string(), module.string(), iniPath.string(), options.events, !plotPath.empty()};
     std::optional<Failure> failure;
     {
         Runner runner(script, settings, out);

@@ -14,10 +14,10 @@ void bind(Fn& slot, os::Proc proc) {
 
 }  // namespace
 
-void LoadedModule::load(const std::string& path) {
+void LoadedModule::load(const std::string& path, const std::string& shownPath) {
     std::string error;
     void* library = os::openLibrary(path, error);
-    if (library == nullptr) throw ModuleError("cannot load module " + path + ": " + error);
+    if (library == nullptr) throw ModuleError("cannot load module " + shownPath + ": " + error);
 
     ModuleApi api;
     struct Entry {
@@ -47,7 +47,7 @@ void LoadedModule::load(const std::string& path) {
         os::Proc proc = os::findExport(library, entry.name);
         if (proc == nullptr) {
             os::closeLibrary(library);
-            throw ModuleError("module " + path + " does not export the entry point " + entry.name);
+            throw ModuleError("module " + shownPath + " does not export the entry point " + entry.name);
         }
         entry.store(api, proc);
     }

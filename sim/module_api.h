@@ -43,8 +43,8 @@ public:
     ~LoadedModule() { unload(); }
 
     // Loads the library at PATH and looks up all sixteen entry points; throws ModuleError
-    // naming the path or the first missing entry point.
-    void load(const std::string& path);
+    // naming the module (as SHOWNPATH, the path the user knows) or the first missing entry point.
+    void load(const std::string& path, const std::string& shownPath);
     void unload();
     bool loaded() const { return library_ != nullptr; }
     const ModuleApi& api() const { return api_; }

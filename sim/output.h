@@ -30,28 +30,13 @@ public:
         for (char c : s) buffer_[used_++] = c;
     }
 
-    // Unchecked appends, after reserve().
-    void put(char c) { buffer_[used_++] = c; }
-    void putInt(int32_t v) {
-        char* p = buffer_.data() + used_;
-        uint32_t u = static_cast<uint32_t>(v);
-        if (v < 0) {
-            *p++ = '-';
-            u = 0u - u;
-        }
-        if (u < 10) {
-            *p++ = static_cast<char>('0' + u);
-        } else {
-            char digits[10];
-            int n = 0;
-            while (u != 0) {
-                digits[n++] = static_cast<char>('0' + u % 10);
-                u /= 10;
-            }
-            while (n > 0) *p++ = digits[--n];
-        }
-        used_ = static_cast<size_t>(p - buffer_.data());
+    // Room for BYTES more characters: write them from the returned pointer on, then hand
+    // the end to commit().
+    char* claim(size_t bytes) {
+        reserve(bytes);
+        return buffer_.data() + used_;
     }
+    void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
 
     // Writes the buffered bytes; false once a write has failed (a closed pipe, a full disk).
     bool flush() {
@@ -68,5 +53,26 @@ private:
     size_t used_ = 0;
     bool ok_ = true;
 };
+
+// Writes V in decimal at P and returns the end. Most panel and sound values are single digits.
+inline char* writeInt(char* p, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    if (u < 10) {
+        *p = static_cast<char>('0' + u);
+        return p + 1;
+    }
+    if (v < 0) {
+        *p++ = '-';
+        u = 0u - u;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
 
 }  // namespace corvane::sim

@@ -52,8 +52,8 @@ void Runner::execute(const Command& c) {
     const ModuleApi& api = module_.api();
     switch (c.op) {
         case Op::Load:
-            module_.load(settings_.modulePath);
-            note("module loaded from " + settings_.modulePath + "; Load");
+            module_.load(settings_.modulePath, settings_.moduleSource);
+            note("module loaded; Load");
             module_.api().Load();
             break;
         case Op::Vehicle:
@@ -240,7 +240,7 @@ void Runner::drive(const Command& c) {
         if (met) return;
         if (t - start >= driveLimitMs) {
             char where[128];
-            std::snprintf(where, sizeof where, " (the train is at %.1f m, %.1f km/h; power %d, reverser %d)",
+            std::snprintf(where, sizeof where, " (the train is at %.1f m, %.1f km/h, power %d, reverser %d)",
                           positionM_, v, command_.power, command_.reverser);
             throw RunError(c.line, "'drive' did not reach " + describeCondition(c) + " within 24 simulated hours" +
                                        where);

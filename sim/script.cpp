@@ -284,8 +284,8 @@ Script parseScript(std::string_view text) {
                                                       " KEY VALUE), got " + std::to_string(words.size() - 1));
                 }
                 if (words[1].find('=') != std::string_view::npos) {
-                    throw ScriptError(lineNumber, quoted(name) + ": KEY may not contain '='; write such lines with " +
-                                                      quoted(std::string(name) + "-line"));
+                    throw ScriptError(lineNumber, quoted(name) + ": KEY may not contain '=' (write such lines with " +
+                                                      quoted(std::string(name) + "-line") + ")");
                 }
                 appendKeyLine(file, words[1], words[2]);
             }

@@ -18,29 +18,31 @@ void TraceWriter::header() {
 void TraceWriter::row(int32_t time, float speed, const HandleCommand& command, const int32_t* panel,
                       const int32_t* sound) {
     // 6 + 72 + 25 integers of at most 11 characters and a comma each, and the speed.
-    out_.reserve(128 + (6 + tracePanelCount + traceSoundCount) * 12);
+    char* p = out_.claim(128 + (6 + tracePanelCount + traceSoundCount) * 12);
     if (std::memcmp(&speed, &lastSpeed_, sizeof speed) != 0) {
         int n = std::snprintf(speedText_, sizeof speedText_, "%.9g", static_cast<double>(speed));
         speedLength_ = n > 0 ? static_cast<size_t>(n) : 0;
         lastSpeed_ = speed;
     }
-    out_.putInt(time);
-    out_.put(',');
-    for (size_t k = 0; k < speedLength_; ++k) out_.put(speedText_[k]);
+    p = writeInt(p, time);
+    *p++ = ',';
+    std::memcpy(p, speedText_, speedLength_);
+    p += speedLength_;
     const int32_t fields[4] = {command.brake, command.power, command.reverser, command.auxCommand};
     for (int32_t v : fields) {
-        out_.put(',');
-        out_.putInt(v);
+        *p++ = ',';
+        p = writeInt(p, v);
     }
     for (int k = 0; k < tracePanelCount; ++k) {
-        out_.put(',');
-        out_.putInt(panel[k]);
+        *p++ = ',';
+        p = writeInt(p, panel[k]);
     }
     for (int k = 0; k < traceSoundCount; ++k) {
-        out_.put(',');
-        out_.putInt(sound[k]);
+        *p++ = ',';
+        p = writeInt(p, sound[k]);
     }
-    out_.put('\n');
+    *p++ = '\n';
+    out_.commit(p);
 }
 
 void TraceWriter::comment(const std::string& text) {

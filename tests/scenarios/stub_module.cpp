@@ -1,0 +1,103 @@
+// A transparent stand-in module for testing corvane-sim itself: it shows in the host's arrays
+// every argument it was given and what it found at load, so that a trace shows exactly what
+// the simulator passed across the boundary. Built a second time without SetBeaconData to test
+// the simulator's refusal of an incomplete module.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "plugin/records.h"
+
+#define STUB_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace corvane;
+
+namespace {
+
+// Panel elements the stub fills in every frame.
+enum : int {
+    pLoads = 0, pDisposes, pVersionCalls, pInitializes, pInitializeArg,
+    pSpec0, pSpec1, pSpec2, pSpec3, pSpec4,
+    pFrames, pTime, pSpeedMilli, pUnreadBytes,
+    pPower, pBrake, pReverser, pKeyDown, pKeyUp, pHornArg, pHorns, pDoors, pSignal,
+    pBeacons, pBeaconType, pBeaconSignal, pBeaconDistanceMilli, pBeaconOptional,
+    pAtsIniAtAttach, pOwnIniAtAttach, pCwdIsOwnFolder, pCarried,
+    pCount
+};
+int32_t state[pCount];
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// At attach, like the real module: look for ./ATS.INI and for the INI file beside the library.
+__attribute__((constructor)) void attach() {
+    Dl_info info{};
+    std::string self;
+    if (dladdr(reinterpret_cast<void*>(&attach), &info) != 0 && info.dli_fname != nullptr) self = info.dli_fname;
+    std::string folder = self.substr(0, self.rfind('/'));
+    std::string ini = self.substr(0, self.rfind('.')) + ".ini";
+    char cwd[4096] = {};
+    state[pAtsIniAtAttach] = exists("./ATS.INI");
+    state[pOwnIniAtAttach] = exists(ini);
+    state[pCwdIsOwnFolder] = getcwd(cwd, sizeof cwd) != nullptr && folder == cwd;
+}
+
+}  // namespace
+
+STUB_EXPORT void Load() { ++state[pLoads]; }
+STUB_EXPORT void Dispose() { ++state[pDisposes]; }
+STUB_EXPORT int32_t GetPluginVersion() {
+    ++state[pVersionCalls];
+    return 424242;
+}
+STUB_EXPORT void SetVehicleSpec(VehicleSpecRecord spec) {
+    const int32_t fields[5] = {spec.brakeNotches, spec.hostField1, spec.checkNotch, spec.hostField3, spec.hostField4};
+    std::memcpy(&state[pSpec0], fields, sizeof fields);
+}
+STUB_EXPORT void Initialize(int32_t arg) {
+    ++state[pInitializes];
+    state[pInitializeArg] = arg;
+}
+STUB_EXPORT HandleCommand Elapse(VehicleStateRecord record, int32_t* panel, int32_t* sound) {
+    ++state[pFrames];
+    state[pTime] = record.time;
+    state[pSpeedMilli] = static_cast<int32_t>(std::lround(record.speed * 1000.0));
+    int32_t unread = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    for (size_t k = 0; k < sizeof record; ++k) {
+        if ((k < 8 || k >= 16) && bytes[k] != 0) ++unread;
+    }
+    state[pUnreadBytes] = unread;
+    // Carried from frame to frame by the host: counts up only if the host keeps the array.
+    state[pCarried] = panel[pCarried] + 1;
+    std::memcpy(panel, state, sizeof state);
+    sound[1] = sound[1] + 10;
+    return HandleCommand{state[pBrake], state[pPower], state[pReverser], 7};
+}
+STUB_EXPORT void SetPower(int32_t n) { state[pPower] = n; }
+STUB_EXPORT void SetBrake(int32_t n) { state[pBrake] = n; }
+STUB_EXPORT void SetReverser(int32_t n) { state[pReverser] = n; }
+STUB_EXPORT void KeyDown(int32_t k) { state[pKeyDown] = k; }
+STUB_EXPORT void KeyUp(int32_t k) { state[pKeyUp] = k; }
+STUB_EXPORT void HornBlow(int32_t n) {
+    state[pHornArg] = n;
+    ++state[pHorns];
+}
+STUB_EXPORT void DoorOpen() { state[pDoors] = 1; }
+STUB_EXPORT void DoorClose() { state[pDoors] = 2; }
+STUB_EXPORT void SetSignal(int32_t n) { state[pSignal] = n; }
+#ifndef STUB_WITHOUT_SETBEACONDATA
+STUB_EXPORT void SetBeaconData(BeaconRecord b) {
+    ++state[pBeacons];
+    state[pBeaconType] = b.type;
+    state[pBeaconSignal] = b.signal;
+    state[pBeaconDistanceMilli] = static_cast<int32_t>(std::lround(b.distance * 1000.0));
+    state[pBeaconOptional] = b.optional;
+}
+#endif
