@@ -1,0 +1,205 @@
+// The cost of one frame, measured through the module's exported Elapse as the host calls it:
+//   defaults_standing: the module with its built-in settings (Ps only), train standing;
+//   worst_case_moving: every system on, a moving train, every Ps and P target and slot set;
+//   floor: a function with Elapse's signature that does nothing but return the command,
+//          called the same way: the cost of the call itself.
+// After the runs it prints ns per frame and the ratio of the first two to the floor.
+//
+//   corvane-bench [--module PATH] [benchmark options]
+//   corvane-bench [--module PATH] --count-frames N [--case worst|floor]
+// The second form runs N frames of one case without timing them, for instruction counting
+// under callgrind (tools/callgrind-frame.sh): only corvane_bench_counted_frames is counted.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "module_host.h"
+
+using corvane::HandleCommand;
+using corvane::VehicleStateRecord;
+using namespace corvane::bench;
+
+namespace {
+
+// 60 frames per second, as the host renders.
+constexpr int32_t frameStepMs = 16;
+// Frames between two re-armings of the worst case: the train covers less than armedRunM
+// metres in them, so every target stays ahead (or around) it.
+constexpr int framesPerArming = 1024;
+static_assert(framesPerArming * frameStepMs / 3600.0 * armedSpeedKmh < armedRunM);
+
+HandleCommand floorCommand{0, 0, 1, 0};
+
+extern "C" __attribute__((noinline)) HandleCommand floorElapse(VehicleStateRecord, int32_t*, int32_t*) {
+    return floorCommand;
+}
+
+// One case: where its Elapse comes from, how a run starts, and the speed it runs at.
+struct Case {
+    Host host;
+    void (*arm)(Host&) = nullptr;
+    bool rearm = false;  // arm again every framesPerArming frames (a moving train)
+    float speedKmh = 0.0f;
+};
+
+void standStill(Host& host) { startRun(host); }
+
+std::string modulePath = CORVANE_MODULE_PATH;
+std::unique_ptr<ModuleCopy> defaultsModule;
+std::unique_ptr<ModuleCopy> everySystemModule;
+EntryPoints floorEntries{};
+Case defaultsCase;
+Case worstCase;
+Case floorCase;
+
+bool prepare() {
+    defaultsModule = std::make_unique<ModuleCopy>(modulePath, "");
+    everySystemModule = std::make_unique<ModuleCopy>(modulePath, everySystemIni);
+    for (const ModuleCopy* m : {defaultsModule.get(), everySystemModule.get()}) {
+        if (!m->loaded()) {
+            std::fprintf(stderr, "corvane-bench: %s\n", m->error().c_str());
+            return false;
+        }
+        m->entries().load();
+    }
+    defaultsCase.host.entries = &defaultsModule->entries();
+    defaultsCase.arm = standStill;
+    worstCase.host.entries = &everySystemModule->entries();
+    worstCase.arm = armWorstCase;
+    worstCase.rearm = true;
+    worstCase.speedKmh = armedSpeedKmh;
+    // The floor drives the defaults module for set-up; only its Elapse is replaced.
+    floorEntries = defaultsModule->entries();
+    floorEntries.elapse = floorElapse;
+    floorCase.host.entries = &floorEntries;
+    floorCase.arm = standStill;
+    return true;
+}
+
+// The measured loop, shared by every case: one host frame per iteration. A moving case is
+// armed again outside the timing every framesPerArming frames.
+void runFrames(benchmark::State& state, Case& c) {
+    c.arm(c.host);
+    HandleCommand (*elapse)(VehicleStateRecord, int32_t*, int32_t*) = c.host.entries->elapse;
+    benchmark::DoNotOptimize(elapse);  // the floor is called through an opaque pointer too
+    VehicleStateRecord record{};
+    record.speed = c.speedKmh;
+    int untilArming = framesPerArming;
+    for (auto _ : state) {
+        if (--untilArming == 0) {
+            if (c.rearm) {
+                state.PauseTiming();
+                c.arm(c.host);
+                state.ResumeTiming();
+            }
+            untilArming = framesPerArming;
+        }
+        c.host.nowMs += frameStepMs;
+        record.time = c.host.nowMs;
+        HandleCommand command = elapse(record, c.host.panel.data(), c.host.sound.data());
+        benchmark::DoNotOptimize(command);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void defaultsStanding(benchmark::State& state) { runFrames(state, defaultsCase); }
+void worstCaseMoving(benchmark::State& state) { runFrames(state, worstCase); }
+void floorCall(benchmark::State& state) { runFrames(state, floorCase); }
+
+// The console report, keeping each case's time per frame for the summary.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            nsPerFrame[run.run_name.function_name] =
+                run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> nsPerFrame;
+};
+
+void printSummary(const std::map<std::string, double>& ns) {
+    auto floor = ns.find("floor");
+    if (floor == ns.end() || floor->second <= 0.0) return;
+    std::printf("\nns per frame (ratio to the floor):\n");
+    for (const char* name : {"defaults_standing", "worst_case_moving", "floor"}) {
+        auto it = ns.find(name);
+        if (it == ns.end()) continue;
+        std::printf("  %-18s %9.1f ns  %6.1fx\n", name, it->second, it->second / floor->second);
+    }
+}
+
+// Instruction counting: N frames of one case, re-armed as in the benchmark. Only this
+// function is counted (callgrind --toggle-collect), set-up and arming are not.
+extern "C" __attribute__((noinline)) void corvane_bench_counted_frames(Case* c, int count) {
+    VehicleStateRecord record{};
+    record.speed = c->speedKmh;
+    for (int k = 0; k < count; ++k) {
+        c->host.nowMs += frameStepMs;
+        record.time = c->host.nowMs;
+        HandleCommand command = c->host.entries->elapse(record, c->host.panel.data(), c->host.sound.data());
+        benchmark::DoNotOptimize(command);
+    }
+}
+
+int countFrames(Case& c, long frames) {
+    c.arm(c.host);
+    while (frames > 0) {
+        const int batch = frames < framesPerArming ? static_cast<int>(frames) : framesPerArming;
+        corvane_bench_counted_frames(&c, batch);
+        frames -= batch;
+        if (c.rearm && frames > 0) c.arm(c.host);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long countedFrames = 0;
+    std::string countedCase = "worst";
+    std::vector<char*> rest;
+    for (int k = 0; k < argc; ++k) {
+        const bool hasValue = k + 1 < argc;
+        if (std::strcmp(argv[k], "--module") == 0 && hasValue) {
+            modulePath = argv[++k];
+        } else if (std::strcmp(argv[k], "--count-frames") == 0 && hasValue) {
+            countedFrames = std::strtol(argv[++k], nullptr, 10);
+        } else if (std::strcmp(argv[k], "--case") == 0 && hasValue) {
+            countedCase = argv[++k];
+        } else {
+            rest.push_back(argv[k]);
+        }
+    }
+    if (!prepare()) return 1;
+
+    if (countedFrames > 0) {
+        if (countedCase == "worst") return countFrames(worstCase, countedFrames);
+        if (countedCase == "floor") return countFrames(floorCase, countedFrames);
+        if (countedCase == "defaults") return countFrames(defaultsCase, countedFrames);
+        std::fprintf(stderr, "corvane-bench: unknown case %s (worst, defaults or floor)\n", countedCase.c_str());
+        return 2;
+    }
+
+    benchmark::RegisterBenchmark("defaults_standing", defaultsStanding);
+    benchmark::RegisterBenchmark("worst_case_moving", worstCaseMoving);
+    benchmark::RegisterBenchmark("floor", floorCall);
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printSummary(reporter.nsPerFrame);
+    return 0;
+}

@@ -1,0 +1,90 @@
+// A minimal host for measuring the module: a private copy of the built module with an INI file
+// of its own, loaded through the dynamic loader, and a driver that calls the entry points
+// through the pointers the loader hands out, as the host simulator does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "plugin/records.h"
+
+namespace corvane::bench {
+
+// The entry points a measurement drives. They can come from the loaded module or, in tests,
+// from the supervision code linked in directly.
+struct EntryPoints {
+    void (*load)();
+    void (*setVehicleSpec)(VehicleSpecRecord);
+    void (*initialize)(int32_t);
+    HandleCommand (*elapse)(VehicleStateRecord, int32_t*, int32_t*);
+    void (*setPower)(int32_t);
+    void (*setBrake)(int32_t);
+    void (*setReverser)(int32_t);
+    void (*keyDown)(int32_t);
+    void (*keyUp)(int32_t);
+    void (*hornBlow)(int32_t);
+    void (*doorClose)();
+    void (*setBeaconData)(BeaconRecord);
+    void (*dispose)();
+};
+
+// The INI text that switches every system on, with the status flags mirrored to the panel and
+// the West variants selectable by beacon.
+extern const char* const everySystemIni;
+
+// A copy of the module in a fresh folder of its own (with Corvane.ini beside it when INITEXT
+// is not empty), loaded with dlopen. Each instance has its own module state, so several can
+// be measured side by side in one process. The folder goes when the instance does.
+class ModuleCopy {
+public:
+    ModuleCopy(const std::string& modulePath, const std::string& iniText);
+    ~ModuleCopy();
+    ModuleCopy(const ModuleCopy&) = delete;
+    ModuleCopy& operator=(const ModuleCopy&) = delete;
+
+    bool loaded() const { return handle_ != nullptr; }
+    const std::string& error() const { return error_; }
+    const EntryPoints& entries() const { return entries_; }
+
+private:
+    std::string folder_;
+    void* handle_ = nullptr;
+    std::string error_;
+    EntryPoints entries_{};
+};
+
+// The host's side of the frames: the clock, the panel and sound arrays it owns, and the
+// record it passes by value.
+struct Host {
+    const EntryPoints* entries = nullptr;
+    int32_t nowMs = 0;
+    std::array<int32_t, hostArraySize> panel{};
+    std::array<int32_t, hostArraySize> sound{};
+
+    // One frame STEPMS after the last one, at SPEEDKMH.
+    HandleCommand frame(int32_t stepMs, float speedKmh);
+    // COUNT frames, each STEPMS apart.
+    void frames(int count, int32_t stepMs, float speedKmh);
+    void beacon(int32_t type, int32_t signal, float distance, int32_t optional);
+};
+
+// The vehicle the measurements drive: eight service notches, the emergency notch 9, Sn alarms
+// confirmed from notch 6.
+constexpr VehicleSpecRecord benchVehicle{8, 0, 6, 0, 0};
+constexpr int32_t benchEmergencyNotch = 9;
+
+// Load (once per module copy) is the caller's; this starts a run the way the host does:
+// vehicle, Initialize, handles released, doors closed, reverser forward.
+void startRun(Host& host);
+
+// Starts a run and drives it into the heaviest frame the module has: every system supervising
+// a moving train with every Ps target set (long and stop targets of both sets, the creep zone,
+// both fixed limits, all eight speed-limit slots), the P stop target and all ten P limit slots,
+// inside a P zone where Sn keeps working, and no brake applied. Ends at armedSpeedKmh; from
+// there the train may run armedRunM metres before the first target expires.
+void armWorstCase(Host& host);
+constexpr float armedSpeedKmh = 12.0f;  // slow enough for the creep zone and the fixed limits
+constexpr double armedRunM = 60.0;
+
+}  // namespace corvane::bench
