@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Instructions per frame, counted by callgrind: the same figure on a busy machine as on an idle
+# one. Counts the heaviest frame (every system on, a moving train, every Ps and P target and
+# slot set), and beside it the module's defaults with the train standing and the bare call of
+# a function with Elapse's signature (the floor). Only the frames are counted: corvane-bench
+# runs them in corvane_bench_counted_frames, and set-up and arming stay outside.
+#
+#   tools/callgrind-frame.sh [BUILD_DIR] [FRAMES]      (defaults: build/linux 20000)
+#   KEEP=DIR tools/callgrind-frame.sh ...               keeps the callgrind files in DIR for
+#                                                       callgrind_annotate
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/linux}
+frames=${2:-20000}
+bench="$build/corvane-bench"
+
+if [ ! -x "$bench" ]; then
+    echo "callgrind-frame: no $bench (build the linux preset first)" >&2
+    exit 1
+fi
+if ! command -v valgrind >/dev/null; then
+    echo "callgrind-frame: valgrind is not installed (apt-get install valgrind)" >&2
+    exit 1
+fi
+
+if [ -n "${KEEP:-}" ]; then
+    out=$KEEP
+    mkdir -p "$out"
+else
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+fi
+
+# Prints the instructions per frame of one case of corvane-bench (worst, defaults, floor).
+per_frame() {
+    local name=$1
+    if ! valgrind --tool=callgrind --callgrind-out-file="$out/$name.callgrind" \
+        --toggle-collect=corvane_bench_counted_frames \
+        "$bench" --count-frames "$frames" --case "$name" >"$out/$name.log" 2>&1; then
+        echo "callgrind-frame: the $name run failed:" >&2
+        cat "$out/$name.log" >&2
+        exit 1
+    fi
+    awk -v frames="$frames" '/^summary:/ { printf "%.0f", $2 / frames }' "$out/$name.callgrind"
+}
+
+worst=$(per_frame worst)
+defaults=$(per_frame defaults)
+floor=$(per_frame floor)
+echo "instructions per frame ($frames frames each, $(basename "$bench") from $build):"
+printf '  worst case, moving:  %6d\n' "$worst"
+printf '  defaults, standing:  %6d\n' "$defaults"
+printf '  floor (bare call):   %6d\n' "$floor"
