@@ -177,7 +177,8 @@ void pBeacon(const BeaconRecord& beacon) {
         case 10: limitOrEndBeacon10(beacon.optional); return;
         case 17:
         case 18:
-            // Ps coils 17 and 18 also end the nearer P limit of pair 7 or 8 while P is active.
+            // After their Ps part, beacons 17 and 18 end the nearer limit of pair 7 or 8 while P
+            // is active.
             if (p.pActive == 1) releaseNearerEntry(type - 10);
             return;
         case 19:
