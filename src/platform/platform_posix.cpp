@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// <link.h> declares the program's dynamic section; a static program has none.
+#pragma weak _DYNAMIC
+
 namespace corvane::platform {
 
 namespace {
@@ -34,16 +37,21 @@ bool moduleFilePath(char* buffer, uint32_t size) {
     if (buffer == nullptr || size == 0) return false;
     buffer[0] = '\0';
 
+    // A statically linked program has no dynamic section and no loader's list to ask: the
+    // code is then in the program's own file.
+    const bool staticProgram = _DYNAMIC == nullptr;
+
     Dl_info info{};
     link_map* map = nullptr;
-    if (dladdr1(&moduleAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
-        info.dli_fname == nullptr) {
+    if (!staticProgram &&
+        (dladdr1(&moduleAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+         info.dli_fname == nullptr)) {
         return false;
     }
 
     // The main program has no name of its own in the loader's list (it reports argv[0],
     // which may be relative or found on the search path); the kernel knows its real file.
-    if (map == nullptr || map->l_name == nullptr || map->l_name[0] == '\0') {
+    if (staticProgram || map == nullptr || map->l_name == nullptr || map->l_name[0] == '\0') {
         char exe[PATH_MAX];
         ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof exe) return false;
