@@ -31,4 +31,7 @@ std::string makeRunFolder(std::string& error);
 // The file name of the module built beside corvane-sim on this platform.
 const char* defaultModuleName();
 
+// Makes standard output write "\n" as it is (no text-mode translation).
+void useBinaryOutput();
+
 }  // namespace corvane::sim::os

@@ -51,4 +51,6 @@ std::string makeRunFolder(std::string& error) {
 
 const char* defaultModuleName() { return "Corvane.so"; }
 
+void useBinaryOutput() {}
+
 }  // namespace corvane::sim::os

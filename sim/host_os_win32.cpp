@@ -5,6 +5,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <vector>
 
 namespace corvane::sim::os {
@@ -20,6 +24,10 @@ std::string systemMessage(DWORD code) {
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
         message.pop_back();
+    }
+    // Messages about a file carry a placeholder for its name.
+    for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1")) {
+        message.replace(at, 2, "the file");
     }
     return message;
 }
@@ -75,5 +83,7 @@ std::string makeRunFolder(std::string& error) {
 }
 
 const char* defaultModuleName() { return "Corvane.dll"; }
+
+void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 }  // namespace corvane::sim::os

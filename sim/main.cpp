@@ -211,6 +211,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    os::useBinaryOutput();
     try {
         return run(argc, argv);
     } catch (const Failure& f) {
