@@ -15,8 +15,8 @@ struct Name {
 constexpr Name panelNames[] = {
     {0, "Sn normal lamp"},       {1, "Sn alarm lamp"},      {2, "P in-service lamp"},
     {3, "P pattern approach lamp"}, {4, "P override lamp"}, {5, "P brake lamp"},
-    {6, "P active lamp"},        {10, "EB lamp"},            {11, "Ps lamp 1"},
-    {12, "Ps lamp 2"},           {13, "Ps pattern lamp"},    {14, "Ps approach warning lamp"},
+    {6, "P active lamp"},        {10, "EB lamp"},            {11, "Ps supervising lamp 1"},
+    {12, "Ps supervising lamp 2"},           {13, "Ps pattern lamp"},    {14, "Ps approach warning lamp"},
     {15, "Ps brake lamp"},       {18, "speed bar"},          {19, "limit bar"},
     {52, "status flag 52"},      {53, "status flag 53"},     {54, "status flag 54"},
     {57, "status flag 57"},      {58, "status flag 58"},     {59, "status flag 59"},
@@ -25,10 +25,10 @@ constexpr Name panelNames[] = {
 
 // The sounds the module commands.
 constexpr Name soundNames[] = {
-    {0, "Sn alarm bell"},   {1, "Sn reset-wait sound"}, {2, "P chime A"},        {3, "EB alarm"},
-    {4, "P bell"},          {6, "P emergency alarm"},   {7, "P override sound"}, {8, "sound 8"},
+    {0, "Sn alarm bell"},   {1, "Sn awaiting-reset sound"}, {2, "P chime stroke A"},        {3, "EB alarm"},
+    {4, "P bell"},          {6, "P emergency alarm"},   {7, "P override warning"}, {8, "start-up sound 8"},
     {10, "Ps pattern chime"}, {11, "Ps warning chime"}, {12, "Ps clear chime"},  {13, "Ps brake sound"},
-    {20, "Sn confirm chime"}, {21, "Sn tone A"},        {22, "Sn tone B"},       {23, "P chime B"},
+    {20, "Sn confirmation chime"}, {21, "Sn reset-wait tone A"},        {22, "Sn reset-wait tone B"},       {23, "P chime stroke B"},
     {24, "status word"},
 };
 

@@ -100,6 +100,8 @@ void Plot::sample(double positionM, float speedKmh, int32_t limitBar, Braking br
 
 void Plot::beacon(double positionM, const BeaconRecord& beacon) { beacons_.push_back({positionM, beacon}); }
 
+void Plot::key(double positionM, double speedKmh, int32_t key) { keys_.push_back({positionM, speedKmh, key}); }
+
 std::string Plot::render(const std::string& title, double barFullGauge, int32_t barFullNumber) const {
     auto limitSpeed = [&](int32_t bar) { return bar * barFullGauge / barFullNumber; };
 
@@ -119,6 +121,9 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
     Axis xAxis = makeAxis(xMin, xMax, 10, plotLeft, plotRight);
     Axis yAxis = makeAxis(vMin, vMax * 1.05, 8, plotBottom, plotTop);
 
+    char gaugeText[32];
+    std::snprintf(gaugeText, sizeof gaugeText, "%g", barFullGauge);
+
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(pageWidth) + "\" height=\"" +
@@ -129,7 +134,7 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
     svg += "<text x=\"" + num(plotLeft) + "\" y=\"28\" font-size=\"18\" font-weight=\"bold\">" + escapeXml(title) +
            "</text>\n";
     svg += "<text x=\"" + num(plotLeft) + "\" y=\"47\" font-size=\"12\" fill=\"#444\">limit bar as speed: panel 19 x " +
-           escapeXml(num(barFullGauge)) + " km/h / " + std::to_string(barFullNumber) + "</text>\n";
+           gaugeText + " km/h / " + std::to_string(barFullNumber) + "</text>\n";
 
     // Stretches of imposed braking, under everything else.
     svg += "<g id=\"braking\">\n";
@@ -204,6 +209,17 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
     }
     svg += "</g>\n";
 
+    // The driver's key presses, on the speed curve; presses at one spot share one label.
+    svg += "<g id=\"keys\" font-size=\"11\" fill=\"#222\">\n";
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        double px = xAxis.map(keys_[k].x), py = yAxis.map(keys_[k].speed);
+        if (k > 0 && std::fabs(xAxis.map(keys_[k - 1].x) - px) < 1 && keys_[k - 1].key == keys_[k].key) continue;
+        svg += "<path d=\"M" + num(px) + "," + num(py - 6) + " l5,6 l-5,6 l-5,-6 z\" fill=\"#222\"/>";
+        svg += "<text x=\"" + num(px) + "\" y=\"" + num(py - 10) + "\" text-anchor=\"middle\">key " +
+               std::to_string(keys_[k].key) + "</text>\n";
+    }
+    svg += "</g>\n";
+
     // Frame and legend.
     svg += "<rect x=\"" + num(plotLeft) + "\" y=\"" + num(plotTop) + "\" width=\"" + num(plotRight - plotLeft) +
            "\" height=\"" + num(plotBottom - plotTop) + "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1\"/>\n";
@@ -225,6 +241,9 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
     entryLine(speedColour, nullptr, 2.5, "train speed");
     entryLine(limitColour, nullptr, 2.0, "limit bar (pattern)");
     entryLine(beaconColour, "5,4", 1.2, "beacon passed");
+    svg += "<path d=\"M" + num(lx + 15) + "," + num(ly - 6) + " l5,6 l-5,6 l-5,-6 z\" fill=\"#222\"/>";
+    svg += "<text x=\"" + num(lx + 38) + "\" y=\"" + num(ly + 4) + "\">driver's key</text>\n";
+    ly += 24;
     entryBand(emergencyColour, "emergency brake");
     entryBand(serviceColour, "service brake");
     svg += "<text x=\"" + num(lx) + "\" y=\"" + num(ly + 4) + "\" font-size=\"11\" fill=\"#555\">(imposed by the</text>\n";

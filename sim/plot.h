@@ -17,6 +17,8 @@ public:
     // One frame: where the train was after it, its speed, panel 19 and imposed braking.
     void sample(double positionM, float speedKmh, int32_t limitBar, Braking braking);
     void beacon(double positionM, const BeaconRecord& beacon);
+    // A driver's key press, marked on the speed curve.
+    void key(double positionM, double speedKmh, int32_t key);
 
     // Writes the chart; false (with ERROR) if the file cannot be written. The limit bar
     // becomes a speed again with BARFULLGAUGE km/h at BARFULLNUMBER.
@@ -37,8 +39,14 @@ private:
         double x;
         BeaconRecord beacon;
     };
+    struct Key {
+        double x;
+        double speed;
+        int32_t key;
+    };
     std::vector<Sample> samples_;
     std::vector<Passed> beacons_;
+    std::vector<Key> keys_;
 };
 
 }  // namespace corvane::sim

@@ -95,6 +95,7 @@ void Runner::execute(const Command& c) {
             break;
         case Op::KeyDown:
             note("driver: key " + std::to_string(c.i[0]) + " pressed");
+            if (settings_.plot) plot_.key(positionM_, speedKmh_, c.i[0]);
             api.KeyDown(c.i[0]);
             break;
         case Op::KeyUp:
