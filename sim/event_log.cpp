@@ -53,6 +53,16 @@ const char* beaconSystems(int32_t type) {
     }
 }
 
+std::string panelState(int32_t value) {
+    return value == 0 ? "off" : value == 1 ? "on" : "shows " + std::to_string(value);
+}
+
+std::string formatSeconds(int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
+    return text;
+}
+
 std::string formatReal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -70,18 +80,25 @@ std::string describeBeacon(const BeaconRecord& b) {
     return text;
 }
 
-std::string describePanel(int index, int32_t value) {
+std::string panelName(int index) {
     const char* name = nameOf(panelNames, std::size(panelNames), index);
+    return name != nullptr ? name : "panel " + std::to_string(index);
+}
+
+std::string soundName(int index) {
+    const char* name = nameOf(soundNames, std::size(soundNames), index);
+    return name != nullptr ? name : "sound " + std::to_string(index);
+}
+
+std::string describePanel(int index, int32_t value) {
     std::string element = "panel " + std::to_string(index) + " = " + std::to_string(value);
-    if (name == nullptr) return element;
-    std::string state = value == 0 ? "off" : value == 1 ? "on" : "shows " + std::to_string(value);
-    return std::string(name) + " " + state + " (" + element + ")";
+    if (nameOf(panelNames, std::size(panelNames), index) == nullptr) return element;
+    return panelName(index) + " " + panelState(value) + " (" + element + ")";
 }
 
 std::string describeSound(int index, int32_t value) {
-    const char* name = nameOf(soundNames, std::size(soundNames), index);
     std::string element = "sound " + std::to_string(index) + " = " + std::to_string(value);
-    std::string what = name != nullptr ? name : "sound " + std::to_string(index);
+    std::string what = soundName(index);
     switch (value) {
         case 1: return what + " plays once (" + element + ")";
         case 0: return what + " plays continuously (" + element + ")";
@@ -111,10 +128,45 @@ void EventLog::line(const EventPlace& at, const std::string& text) {
     out_.text("\n");
 }
 
+bool EventLog::soonAfter(Repeat& r, int64_t timeMs, int64_t windowMs) {
+    bool soon = r.lastMs != INT64_MIN && timeMs >= r.lastMs && timeMs - r.lastMs <= windowMs;
+    r.lastMs = timeMs;
+    return soon;
+}
+
+void EventLog::finish(const EventPlace& at, const int32_t* panel) {
+    for (int k = 0; k < hostArraySize; ++k) {
+        if (panelRepeat_[k].active) {
+            line(at, "at the end: " + describePanel(k, panel[k]) + ", blinking until " +
+                         formatSeconds(panelRepeat_[k].lastMs) + " or later");
+        }
+        if (soundRepeat_[k].active) {
+            line(at, "at the end: " + soundName(k) + " repeating, last started at " +
+                         formatSeconds(soundRepeat_[k].lastMs));
+        }
+    }
+}
+
 void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, const HandleCommand& after,
                             const int32_t* panelBefore, const int32_t* panelAfter, const int32_t* soundBefore,
                             const int32_t* soundAfter, int32_t driverBrake, int32_t driverPower,
                             int32_t brakeNotches) {
+    const int64_t now = at.timeMs;
+    // Blinking and repeating that have ended.
+    for (int k = 0; k < hostArraySize; ++k) {
+        Repeat& p = panelRepeat_[k];
+        if (p.active && (now < p.lastMs || now - p.lastMs > 1000)) {
+            p.active = false;
+            line(at, panelName(k) + " stops blinking, " + panelState(panelBefore[k]) + " since " + formatSeconds(p.lastMs) +
+                         " (panel " + std::to_string(k) + " = " + std::to_string(panelBefore[k]) + ")");
+        }
+        Repeat& s = soundRepeat_[k];
+        if (s.active && (now < s.lastMs || now - s.lastMs > 1000)) {
+            s.active = false;
+            line(at, soundName(k) + " stops repeating (last started at " + formatSeconds(s.lastMs) + ")");
+        }
+    }
+
     if (after.brake != before.brake) {
         std::string text = "brake command " + describeBrakeCommand(after.brake, brakeNotches);
         if (after.brake != driverBrake) text += " (driver at notch " + std::to_string(driverBrake) + ")";
@@ -126,13 +178,37 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
         line(at, text);
     }
     for (int k = 0; k < hostArraySize; ++k) {
-        if (k == 18 || k == 19) continue;
-        if (panelAfter[k] != panelBefore[k]) line(at, describePanel(k, panelAfter[k]));
+        if (k == 18 || k == 19 || panelAfter[k] == panelBefore[k]) continue;
+        Repeat& r = panelRepeat_[k];
+        bool soon = soonAfter(r, now, 500);
+        if (r.active) continue;
+        if (soon) {
+            r.active = true;
+            line(at, panelName(k) + " blinking (panel " + std::to_string(k) + " switches between " +
+                         std::to_string(panelBefore[k]) + " and " + std::to_string(panelAfter[k]) + ")");
+        } else {
+            line(at, describePanel(k, panelAfter[k]));
+        }
     }
     for (int k = 0; k < hostArraySize; ++k) {
         // 2 means "leave the sound as it is": it follows every one-shot start.
         int32_t v = soundAfter[k];
-        if (v != soundBefore[k] && v != 2) line(at, describeSound(k, v));
+        if (v == soundBefore[k] || v == 2) continue;
+        if (v != 1) {
+            line(at, describeSound(k, v));
+            continue;
+        }
+        Repeat& r = soundRepeat_[k];
+        int64_t previous = r.lastMs;
+        bool soon = soonAfter(r, now, 1000);
+        if (r.active) continue;
+        if (soon) {
+            r.active = true;
+            line(at, soundName(k) + " repeating (started again after " + std::to_string(now - previous) +
+                         " ms, sound " + std::to_string(k) + " = 1)");
+        } else {
+            line(at, describeSound(k, v));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // train's position and speed, and what it means in the cab.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -26,17 +27,34 @@ public:
 
     // Everything a frame changed: the returned brake and power commands, the panel elements
     // (except the two bars, which move nearly every frame and are drawn in the chart) and the
-    // sound commands other than "unchanged".
+    // sound commands other than "unchanged". A lamp that keeps switching (twice within 500 ms)
+    // is reported once as blinking and again when it settles; a sound that keeps starting
+    // (twice within 1000 ms) once as repeating and again when it stops.
     void frameChanges(const EventPlace& at, const HandleCommand& before, const HandleCommand& after,
                       const int32_t* panelBefore, const int32_t* panelAfter, const int32_t* soundBefore,
                       const int32_t* soundAfter, int32_t driverBrake, int32_t driverPower, int32_t brakeNotches);
 
+    // At the end of the run: what is still blinking or repeating.
+    void finish(const EventPlace& at, const int32_t* panel);
+
 private:
+    // The last change of an element, and whether it is switching or restarting rapidly.
+    struct Repeat {
+        int64_t lastMs = INT64_MIN;
+        bool active = false;
+    };
+    // Whether a change at TIMEMS comes within WINDOWMS of the previous one; records it.
+    static bool soonAfter(Repeat& r, int64_t timeMs, int64_t windowMs);
+
     Output& out_;
+    Repeat panelRepeat_[hostArraySize];
+    Repeat soundRepeat_[hostArraySize];
 };
 
 // Readable texts, also used by the chart.
 std::string describeBeacon(const BeaconRecord& beacon);
+std::string panelName(int index);
+std::string soundName(int index);
 std::string describePanel(int index, int32_t value);
 std::string describeSound(int index, int32_t value);
 std::string describeBrakeCommand(int32_t notch, int32_t brakeNotches);

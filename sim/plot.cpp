@@ -211,12 +211,19 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
 
     // The driver's key presses, on the speed curve; presses at one spot share one label.
     svg += "<g id=\"keys\" font-size=\"11\" fill=\"#222\">\n";
-    for (size_t k = 0; k < keys_.size(); ++k) {
+    for (size_t k = 0; k < keys_.size();) {
         double px = xAxis.map(keys_[k].x), py = yAxis.map(keys_[k].speed);
-        if (k > 0 && std::fabs(xAxis.map(keys_[k - 1].x) - px) < 1 && keys_[k - 1].key == keys_[k].key) continue;
+        std::string keysText = "key " + std::to_string(keys_[k].key);
+        size_t next = k + 1;
+        for (; next < keys_.size() && std::fabs(xAxis.map(keys_[next].x) - px) < 2 &&
+               std::fabs(yAxis.map(keys_[next].speed) - py) < 2;
+             ++next) {
+            if (keys_[next].key != keys_[next - 1].key) keysText += ", " + std::to_string(keys_[next].key);
+        }
+        k = next;
         svg += "<path d=\"M" + num(px) + "," + num(py - 6) + " l5,6 l-5,6 l-5,-6 z\" fill=\"#222\"/>";
-        svg += "<text x=\"" + num(px) + "\" y=\"" + num(py - 10) + "\" text-anchor=\"middle\">key " +
-               std::to_string(keys_[k].key) + "</text>\n";
+        svg += "<text x=\"" + num(px) + "\" y=\"" + num(py - 10) + "\" text-anchor=\"middle\">" + keysText +
+               "</text>\n";
     }
     svg += "</g>\n";
 

@@ -42,6 +42,7 @@ void Runner::run() {
     if (trace_) trace_->header();
     if (events_) events_->header();
     for (const Command& c : script_.commands) execute(c);
+    if (events_) events_->finish(here(), panel_);
 }
 
 void Runner::note(const std::string& text) {
