@@ -43,7 +43,8 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 // One line of the file as offsets into its bytes: the text runs from begin to textEnd, the
-// line end (CRLF, LF or none for a last line without one) from textEnd to end.
+// line end from textEnd to end. A line ends with CRLF, LF or a lone CR (as in files from old
+// Macintosh editors), or with the end of the file.
 struct Line {
     size_t begin = 0;
     size_t textEnd = 0;
@@ -55,12 +56,12 @@ struct Line {
 Line lineAt(std::string_view bytes, size_t pos) {
     Line line;
     line.begin = (pos == 0 && bytes.starts_with(utf8Mark)) ? utf8Mark.size() : pos;
-    size_t newline = bytes.find('\n', line.begin);
-    if (newline == std::string_view::npos) {
+    size_t lineEnd = bytes.find_first_of("\r\n", line.begin);
+    if (lineEnd == std::string_view::npos) {
         line.textEnd = line.end = bytes.size();
     } else {
-        line.textEnd = (newline > line.begin && bytes[newline - 1] == '\r') ? newline - 1 : newline;
-        line.end = newline + 1;
+        line.textEnd = lineEnd;
+        line.end = bytes.substr(lineEnd, 2) == "\r\n" ? lineEnd + 2 : lineEnd + 1;
     }
     return line;
 }
@@ -70,10 +71,13 @@ enum class LineKind { other, header, key };
 struct Entry {
     LineKind kind = LineKind::other;
     std::string_view name;  // section or key name, blanks trimmed
-    size_t valueBegin = 0;  // for a key line: offset of the first byte after '='
+    bool hasValue = false;  // for a key line: whether it has '=' and so a value
+    size_t valueBegin = 0;  // for a key line with a value: offset of the first byte after '='
 };
 
-// Blank lines, comments (';' first) and lines without '=' are neither headers nor keys.
+// Blank lines and comments (';' first) are neither headers nor keys. Any other line in a
+// section is a key: a line without '=' names a key that has no value, which reads as a missing
+// key but is the line a write of that key fills in.
 Entry classify(std::string_view bytes, const Line& line) {
     std::string_view text = bytes.substr(line.begin, line.textEnd - line.begin);
     std::string_view body = trim(text);
@@ -87,10 +91,14 @@ Entry classify(std::string_view bytes, const Line& line) {
             return entry;
         }
     }
-    size_t equals = text.find('=');
-    if (equals == std::string_view::npos) return entry;
     entry.kind = LineKind::key;
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        entry.name = body;
+        return entry;
+    }
     entry.name = trim(text.substr(0, equals));
+    entry.hasValue = true;
     entry.valueBegin = line.begin + equals + 1;
     return entry;
 }
@@ -102,7 +110,8 @@ struct Place {
     size_t sectionTail = 0;      // end of the section's last non-blank line (its header at least)
     bool tailHasLineEnd = true;  // false when that line is the file's last and has no line end
     bool keyFound = false;
-    size_t valueBegin = 0;  // the key line's bytes after '='
+    bool keyHasValue = false;
+    size_t valueBegin = 0;  // the key line's bytes after '=', or after its name when it has no '='
     size_t valueEnd = 0;
 };
 
@@ -122,7 +131,9 @@ Place locate(std::string_view bytes, std::string_view section, std::string_view 
             continue;
         } else if (entry.kind == LineKind::key && sameName(entry.name, key)) {
             place.keyFound = true;
-            place.valueBegin = entry.valueBegin;
+            place.keyHasValue = entry.hasValue;
+            place.valueBegin = entry.hasValue ? entry.valueBegin
+                                              : static_cast<size_t>(entry.name.data() + entry.name.size() - bytes.data());
             place.valueEnd = line.textEnd;
             return place;
         }
@@ -134,16 +145,25 @@ Place locate(std::string_view bytes, std::string_view section, std::string_view 
     return place;
 }
 
-// The value as read: it ends at a zero byte, loses surrounding blanks and then one matching
-// pair of single or double quotes around it.
-std::string_view cleanValue(std::string_view raw) {
-    raw = raw.substr(0, raw.find('\0'));
-    raw = trim(raw);
-    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
-        raw = raw.substr(1, raw.size() - 2);
-    }
-    return raw;
+// The value as stored: it ends at a zero byte and loses the blanks around it.
+std::string_view storedValue(std::string_view raw) { return trim(raw.substr(0, raw.find('\0'))); }
+
+// The value as the profile functions hand it to a buffer of SIZE bytes (SIZE > 0): at most
+// SIZE - 1 characters. A value that starts and ends with the same quote (' or ") loses the
+// opening quote; then, when what is left (the closing quote included) is no longer than SIZE,
+// its last character goes too. That is the closing quote, except when the text between the
+// quotes fills the buffer exactly, where its own last character is the one dropped.
+std::string_view valueAsRead(std::string_view stored, size_t size) {
+    bool quoted = stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
+                  stored.back() == stored.front();
+    if (quoted) stored.remove_prefix(1);
+    std::string_view copied = stored.substr(0, size - 1);
+    if (quoted && size >= stored.size() && !copied.empty()) copied.remove_suffix(1);
+    return copied;
 }
+
+// Integer values are converted from what fits a buffer of this size.
+constexpr size_t integerTextSize = 30;
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -152,8 +172,9 @@ int digitValue(char c) {
     return 99;
 }
 
-// Blanks, an optional sign, an optional 0x, 0o or 0b prefix, then digits up to the first byte
-// that is not one, in 32-bit arithmetic that wraps. No digits at all gives 0.
+// Blanks, an optional sign, an optional 0x, 0o or 0b prefix (in lower case only), then digits
+// up to the first byte that is not one, in 32-bit arithmetic that wraps. No digits at all
+// gives 0.
 int32_t parseInteger(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && isBlank(s[i])) ++i;
@@ -161,7 +182,7 @@ int32_t parseInteger(std::string_view s) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     uint32_t base = 10;
     if (i + 1 < s.size() && s[i] == '0') {
-        switch (lowerAscii(s[i + 1])) {
+        switch (s[i + 1]) {
             case 'x': base = 16; break;
             case 'o': base = 8; break;
             case 'b': base = 2; break;
@@ -203,24 +224,25 @@ ReadResult readFile(const char* path, std::string& bytes, struct stat& info) {
     return result;
 }
 
-// The raw value of KEY in SECTION, or false when the file, the section or the key is missing.
+// The stored value of KEY in SECTION, or false when the file, the section or the key is
+// missing, or the key's line has no value.
 bool lookup(const char* section, const char* key, const char* path, std::string& bytes,
             std::string_view& value) {
     if (section == nullptr || key == nullptr || path == nullptr || path[0] == '\0') return false;
     struct stat info {};
     if (readFile(path, bytes, info) != ReadResult::ok) return false;
     Place place = locate(bytes, trim(section), trim(key));
-    if (!place.keyFound) return false;
-    value = cleanValue(std::string_view(bytes).substr(place.valueBegin, place.valueEnd - place.valueBegin));
+    if (!place.keyFound || !place.keyHasValue) return false;
+    value = storedValue(std::string_view(bytes).substr(place.valueBegin, place.valueEnd - place.valueBegin));
     return true;
 }
 
 // New lines follow the file's own line ends (those of its first line); a file without any
 // gets CRLF.
 std::string_view lineEndOf(std::string_view bytes) {
-    size_t newline = bytes.find('\n');
-    if (newline != std::string_view::npos && (newline == 0 || bytes[newline - 1] != '\r')) return "\n";
-    return "\r\n";
+    size_t lineEnd = bytes.find_first_of("\r\n");
+    if (lineEnd == std::string_view::npos || bytes.substr(lineEnd, 2) == "\r\n") return "\r\n";
+    return bytes[lineEnd] == '\n' ? "\n" : "\r";
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -288,9 +310,11 @@ bool writeProfile(const char* section, const char* key, const char* value, const
     Place place = locate(bytes, sectionName, keyName);
     std::string updated;
     if (place.keyFound) {
-        // The key keeps its line and its spelling; only what follows '=' changes.
-        updated.reserve(bytes.size() + text.size());
+        // The key keeps its line and its spelling; only what follows '=' changes (a line that
+        // named the key without a value gets '=' and the value after the name).
+        updated.reserve(bytes.size() + text.size() + 1);
         updated.append(bytes, 0, place.valueBegin);
+        if (!place.keyHasValue) updated.append("=");
         updated.append(text);
         updated.append(bytes, place.valueEnd);
     } else {
@@ -302,7 +326,7 @@ bool writeProfile(const char* section, const char* key, const char* value, const
             needsLineEnd = !place.tailHasLineEnd;
         } else {
             needsLineEnd = bytes.size() > (std::string_view(bytes).starts_with(utf8Mark) ? utf8Mark.size() : 0) &&
-                           bytes.back() != '\n';
+                           bytes.back() != '\n' && bytes.back() != '\r';
         }
         if (needsLineEnd) added.append(lineEnd);
         if (!place.sectionFound) added.append("[").append(sectionName).append("]").append(lineEnd);
@@ -322,7 +346,9 @@ int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue
     try {
         std::string bytes;
         std::string_view value;
-        if (!lookup(section, key, path, bytes, value) || value.empty()) return defaultValue;
+        if (!lookup(section, key, path, bytes, value)) return defaultValue;
+        value = valueAsRead(value, integerTextSize);
+        if (value.empty()) return defaultValue;
         return parseInteger(value);
     } catch (...) {
         return defaultValue;
@@ -340,7 +366,11 @@ uint32_t getProfileString(const char* section, const char* key, const char* defa
     } catch (...) {
         found = false;
     }
-    if (!found) value = defaultValue != nullptr ? defaultValue : "";
+    if (found) {
+        value = valueAsRead(value, size);
+    } else {
+        value = defaultValue != nullptr ? defaultValue : "";
+    }
     size_t length = std::min<size_t>(value.size(), size - 1);
     std::memcpy(buffer, value.data(), length);
     buffer[length] = '\0';

@@ -40,6 +40,13 @@ std::string toCrlf(std::string_view text) {
     return out;
 }
 
+std::string toCr(std::string text) {
+    for (char& c : text) {
+        if (c == '\n') c = '\r';
+    }
+    return text;
+}
+
 class Profile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,13 +112,16 @@ TEST_F(Profile, IntegerValues) {
         {"-", 0},
         {"- 5", 0},
         {"0x10", 16},
-        {"0X1f", 31},
+        {"0x1F", 31},
         {"-0x10", -16},
         {"0xg", 0},
         {"0o17", 15},
-        {"0O8", 0},
         {"0b101", 5},
-        {"0B12", 1},
+        // The prefixes are lower case only.
+        {"0X1f", 0},
+        {"-0X10", 0},
+        {"0O17", 0},
+        {"0B101", 0},
         {"\"42\"", 42},
         {"'0x1F'", 31},
         {"\" 9 \"", 9},
@@ -136,6 +146,31 @@ TEST_F(Profile, IntegerValues) {
         put("[DATA]\r\nDIR=" + std::string(c.raw) + "\r\n");
         EXPECT_EQ(readInt("DIR"), c.expected);
     }
+
+    // The number is read from the value's first 29 characters, after the blanks around it
+    // are gone and before the quotes are: a quoted value loses its closing quote only when it
+    // is cut there, and its last digit when the text between the quotes has 29 characters.
+    const std::string zeros(28, '0');
+    struct LongCase {
+        std::string raw;
+        int32_t expected;
+    };
+    const LongCase longCases[] = {
+        {zeros + "1", 1},
+        {"0" + zeros + "1", 0},
+        {"  " + zeros + "1  ", 1},
+        {zeros + "1x", 1},
+        {"0x" + zeros.substr(2) + "1F", 1},
+        {"\"" + zeros.substr(1) + "1\"", 1},
+        {"\"" + zeros + "1\"", 0},
+        {"'" + zeros + "12'", 1},
+    };
+    for (const LongCase& c : longCases) {
+        SCOPED_TRACE(c.raw);
+        put("[DATA]\nDIR=" + c.raw + "\n");
+        EXPECT_EQ(readInt("DIR"), c.expected);
+    }
+
     // A zero byte ends the value.
     put("[DATA]\nDIR=1\0" "23\n"s);
     EXPECT_EQ(readInt("DIR"), 1);
@@ -176,6 +211,15 @@ TEST_F(Profile, MissingFileSectionOrKeyGivesDefault) {
     EXPECT_EQ(readInt("Margin", 5, "Missing"), 5);
     EXPECT_EQ(readInt("Margin", 5), 3);
 
+    // A line that names a key without '=' gives it no value, and the first line of a key
+    // counts: the key reads as missing.
+    put("[DATA]\n  DIR  \nDIR=3\n");
+    EXPECT_EQ(readInt("DIR", 5), 5);
+    EXPECT_EQ(readText("DIR", "none"), "none");
+    put("[DATA]\nDIR=\nDIR=3\n");
+    EXPECT_EQ(readInt("DIR", 5), 5);
+    EXPECT_EQ(readText("DIR", "none"), "");
+
     EXPECT_EQ(getProfileInt("DATA", pad("Margin").c_str(), 5, ""), 5);
     EXPECT_EQ(getProfileInt("DATA", pad("Margin").c_str(), 5, dir_.c_str()), 5);
 }
@@ -198,7 +242,8 @@ TEST_F(Profile, NamesMatchWithoutCaseOrBlanks) {
         "West=5\n"
         "[Later]\n"
         "Speedmeter=6\n";
-    const std::string variants[] = {file, toCrlf(file), "\xEF\xBB\xBF" + file, "\xEF\xBB\xBF" + toCrlf(file)};
+    const std::string variants[] = {file, toCrlf(file), toCr(file), "\xEF\xBB\xBF" + file,
+                                    "\xEF\xBB\xBF" + toCrlf(file)};
     for (const std::string& v : variants) {
         SCOPED_TRACE(testing::PrintToString(v.substr(0, 8)));
         put(v);
@@ -234,6 +279,30 @@ TEST_F(Profile, TextIsCutToTheBuffer) {
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(readText("Huge"), std::string(255, 'h'));
     EXPECT_EQ(readInt("After"), 1);
+
+    // A quoted value loses its opening quote, is cut to the buffer, and loses its last
+    // character when what followed the opening quote fitted the buffer: normally the closing
+    // quote, but a letter when the text between the quotes fills the buffer exactly.
+    struct Case {
+        const char* raw;
+        const char* expected;
+    };
+    const Case quoted[] = {
+        {"\"ab\"", "ab"},
+        {"\"abc\"", "ab"},
+        {"\"abcd\"", "abc"},
+        {"'a'", "a"},
+        {"\"\"", ""},
+        {"abcdef", "abc"},
+    };
+    for (const Case& c : quoted) {
+        SCOPED_TRACE(c.raw);
+        put("[DATA]\nVersion=" + std::string(c.raw) + "\n");
+        getProfileString("DATA", pad("Version").c_str(), "", buffer, 4, path_.c_str());
+        EXPECT_STREQ(buffer, c.expected);
+    }
+    put("[DATA]\nVersion=\"" + std::string(255, 'q') + "\"\n");
+    EXPECT_EQ(readText("Version"), std::string(254, 'q'));
 }
 
 TEST_F(Profile, NewFileHoldsSectionAndKeysWithCrlf) {
@@ -289,6 +358,12 @@ TEST_F(Profile, WriteChangesOneLineOnly) {
         {"new lines take the first line's ends",
          "[DATA]\nA=1\r\n[X]\r\n", "DATA", "B", "2", "[DATA]\nA=1\r\nB=2\n[X]\r\n"},
         {"empty value", "[DATA]\nA=1\n", "DATA", "A", "", "[DATA]\nA=\n"},
+        {"a line naming the key without a value gets it",
+         "[DATA]\nA=1\n  PsEnabled  \nPsEnabled=0\nB=2\n", "DATA", "PsEnabled", "1",
+         "[DATA]\nA=1\n  PsEnabled=1\nPsEnabled=0\nB=2\n"},
+        {"lone CR line ends", "[DATA]\rA=1\r[X]\r", "DATA", "B", "2", "[DATA]\rA=1\rB=2\r[X]\r"},
+        {"lone CR line ends, no final line end", "[DATA]\rA=1", "DATA", "B", "2", "[DATA]\rA=1\rB=2\r"},
+        {"lone CR at the end", "[X]\rx=1\r", "DATA", "A", "2", "[X]\rx=1\r[DATA]\rA=2\r"},
         {"lines before any section and stray bytes kept",
          "A=1\n\x01\x02\0junk\n[DATA]\n"s, "DATA", "A", "3",
          "A=1\n\x01\x02\0junk\n[DATA]\nA=3\n"s},
