@@ -64,8 +64,9 @@ def main():
         fail("the braking starts before the stop coil")
 
     texts = " ".join("".join(t.itertext()) for t in root.iter(NS + "text"))
+    # The demo keeps the default bar scale: 140 km/h at 60.
     for label in ("train position (m)", "speed (km/h)", "train speed", "limit bar", "beacon passed",
-                  "emergency brake"):
+                  "emergency brake", "driver's key", "key 3", "140 km/h / 60"):
         if label not in texts:
             fail("no text '%s'" % label)
 
