@@ -58,19 +58,25 @@ Idle idleValues() {
     return {static_cast<double>(idle), static_cast<double>(sub32(idle, 5))};
 }
 
+// Without a target a pattern takes its idle values and needs no curve.
+void idlePattern(double& p, double& w) {
+    const Idle idle = idleValues();
+    p = idle.pattern;
+    w = idle.warn;
+}
+
 void longPattern(double target, double& p, double& w) {
+    if (target == 0.0) {
+        idlePattern(p, w);
+        return;
+    }
     const double floorKmh = ps.psLongFloorKmh;
     const double warnFloorKmh = sub32(ps.psLongFloorKmh, 5);
-    if (target != 0.0 && target > basics.odometer) p = curve(target, ps.psDecel);
+    if (target > basics.odometer) p = curve(target, ps.psDecel);
     const double r = warnRadicand(p, ps.psDecel);
     w = r < 0.0 ? warnFloorKmh : std::sqrt(r);
     if (w < warnFloorKmh) w = warnFloorKmh;
     if (p < floorKmh || basics.odometer > target) p = floorKmh;
-    if (target == 0.0) {
-        const Idle idle = idleValues();
-        p = idle.pattern;
-        w = idle.warn;
-    }
 }
 
 // A deceleration of 0 or less (gradient correction above Psdecelerate) has no curve; the
@@ -83,15 +89,14 @@ void stopPattern(double& target, int32_t& grade, double decel, double& p, double
     } else if (target != 0.0 && target > basics.odometer) {
         p = hasCurve ? curve(target, decel) : stopFloorKmh;
     }
+    if (target == 0.0) {
+        idlePattern(p, w);
+        return;
+    }
     const double r = warnRadicand(p, decel);
     w = !hasCurve || r < 0.0 ? stopWarnFloorKmh : std::sqrt(r);
     if (w < stopWarnFloorKmh) w = stopWarnFloorKmh;
     if (p < stopFloorKmh || basics.odometer > target) p = stopFloorKmh;
-    if (target == 0.0) {
-        const Idle idle = idleValues();
-        p = idle.pattern;
-        w = idle.warn;
-    }
 }
 
 // The creep zone holds 15 km/h up to its end; only an armed zone acts.
@@ -101,27 +106,29 @@ void creepPattern() {
         ps.psCreepWarnKmh = creepWarnKmh;
     } else {
         ps.psCreepEndM = 0.0;
-        const Idle idle = idleValues();
-        ps.psCreepPatternKmh = idle.pattern;
-        ps.psCreepWarnKmh = idle.warn;
+        idlePattern(ps.psCreepPatternKmh, ps.psCreepWarnKmh);
     }
 }
 
 void clearSlot(int n) {
     ps.psSlotTargetM[n] = 0.0;
     ps.psSlotKmh[n] = 0;
-    const Idle idle = idleValues();
-    ps.psSlotPatternKmh[n] = idle.pattern;
-    ps.psSlotWarnKmh[n] = idle.warn;
+    idlePattern(ps.psSlotPatternKmh[n], ps.psSlotWarnKmh[n]);
     ps.psSlotWarnNoValue[n] = 0;
 }
 
 // A slot brakes to its speed at the target and holds it behind: group 1 for 50 m, the other
-// groups until released.
+// groups until released. A slot that is cleared in this frame, and so every free slot, takes
+// its idle values and needs no curve.
 void slotPattern(int n) {
     const double t = ps.psSlotTargetM[n];
     const int32_t v = ps.psSlotKmh[n];
     const double odo = basics.odometer;
+    const bool group1 = n < 2;
+    if (group1 ? (odo > t + group1HoldM || v == 0) : (v == 0 || t == 0.0)) {
+        clearSlot(n);
+        return;
+    }
     double& p = ps.psSlotPatternKmh[n];
     double& w = ps.psSlotWarnKmh[n];
     if (t >= odo) {
@@ -132,13 +139,8 @@ void slotPattern(int n) {
     }
     const double vWarn = sub32(v, 5);
     if (ps.psSlotWarnNoValue[n] == 0 && w < vWarn) w = vWarn;
-    if (n < 2) {
-        if (odo > t && odo < t + group1HoldM && v != 0) p = v;
-        if (odo > t + group1HoldM || v == 0) clearSlot(n);
-    } else {
-        if (odo > t && v != 0) p = v;
-        if (v == 0 || t == 0.0) clearSlot(n);
-    }
+    // Behind the target the slot holds its speed (v is not 0 here).
+    if (odo > t && (!group1 || odo < t + group1HoldM)) p = v;
 }
 
 void lowerTo(double& governing, double value) {
