@@ -94,11 +94,15 @@ void expiringSlotPatterns(PLimitSlot& slot, double k) {
     }
 }
 
-// Pairs 7 to 10 hold until a beacon releases them; a limit of 0 empties the slot.
+// Pairs 7 to 10 hold until a beacon releases them; a limit of 0 empties the slot. An empty
+// slot needs no curve.
 void lastingSlotPatterns(PLimitSlot& slot, double k) {
+    if (slot.positionM == 0.0 || slot.limitKmh == 0) {
+        emptySlot(slot);
+        return;
+    }
     slot.approachKmh = slotApproachKmh(slot, k);
     slot.brakeKmh = slot.positionM > basics.odometer ? slotBrakeCurveKmh(slot, k) : slot.limitKmh;
-    if (slot.positionM == 0.0 || slot.limitKmh == 0) emptySlot(slot);
 }
 
 }  // namespace
