@@ -55,24 +55,53 @@ constexpr Link soundLinks[] = {
     {13, &ps.psBrakeSound, Group::ps},
 };
 
+// The links of a group lie together in each table, so a group is one run of links, found
+// once when the module is built rather than searched for in every frame.
+struct Run {
+    size_t first, end;
+};
+
 template <size_t N>
-void copyGroup(int32_t* array, const Link (&links)[N], Group group) {
-    for (const Link& link : links) {
-        if (link.group == group) array[link.element] = *link.variable;
+constexpr Run runOf(const Link (&links)[N], Group group) {
+    Run run{N, N};
+    for (size_t i = 0; i < N; ++i) {
+        if (links[i].group != group) continue;
+        if (run.first == N) run.first = i;
+        run.end = i + 1;
     }
+    return run;
 }
 
-void copyGroup(int32_t* panel, int32_t* sound, Group group) {
-    copyGroup(panel, panelLinks, group);
-    copyGroup(sound, soundLinks, group);
+template <size_t N>
+constexpr bool groupsLieTogether(const Link (&links)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        const Run run = runOf(links, links[i].group);
+        for (size_t j = run.first; j < run.end; ++j) {
+            if (links[j].group != links[i].group) return false;
+        }
+    }
+    return true;
+}
+static_assert(groupsLieTogether(panelLinks) && groupsLieTogether(soundLinks));
+
+template <const auto& links, Group group>
+void copyRun(int32_t* array) {
+    constexpr Run run = runOf(links, group);
+    for (size_t i = run.first; i < run.end; ++i) array[links[i].element] = *links[i].variable;
+}
+
+template <Group group>
+void copyGroup(int32_t* panel, int32_t* sound) {
+    copyRun<panelLinks, group>(panel);
+    copyRun<soundLinks, group>(sound);
 }
 
 }  // namespace
 
-void writeSnElements(int32_t* panel, int32_t* sound) { copyGroup(panel, sound, Group::sn); }
+void writeSnElements(int32_t* panel, int32_t* sound) { copyGroup<Group::sn>(panel, sound); }
 
 void writeEbElements(int32_t* panel, int32_t* sound) {
-    if (basics.ebEnabled == 1) copyGroup(panel, sound, Group::eb);
+    if (basics.ebEnabled == 1) copyGroup<Group::eb>(panel, sound);
 }
 
 void writePElements(int32_t* panel, int32_t* sound) {
@@ -87,12 +116,12 @@ void writePElements(int32_t* panel, int32_t* sound) {
     }
     const int32_t west = settings.West;
     const bool westChimeOnly = west == 2 && p.pWestOn != 0;
-    if (west == 1 || westChimeOnly) copyGroup(sound, soundLinks, Group::pChime);
-    if (!westChimeOnly) copyGroup(sound, soundLinks, Group::pBell);
+    if (west == 1 || westChimeOnly) copyRun<soundLinks, Group::pChime>(sound);
+    if (!westChimeOnly) copyRun<soundLinks, Group::pBell>(sound);
 }
 
 void writePsElements(int32_t* panel, int32_t* sound) {
-    if (basics.psEnabled != 0) copyGroup(panel, sound, Group::ps);
+    if (basics.psEnabled != 0) copyGroup<Group::ps>(panel, sound);
 }
 
 }  // namespace corvane

@@ -27,7 +27,7 @@ void writeOutputs(int32_t* panel, int32_t* sound) {
 // A 1 (start once) has reached the host in this frame; from the next frame on the sound runs
 // unchanged.
 void resetOneShotSounds() {
-    int32_t* const oneShots[] = {
+    static constexpr int32_t* oneShots[] = {
         &ps.psPatternSound, &ps.psWarnSound,     &ps.psClearSound,  &ps.psBrakeSound,
         &p.pBellSound,      &p.pEmergencySound,  &sn.snToneASound,  &sn.snToneBSound,
         &sn.snConfirmSound, &cab.sound8Command,  &p.pChimeASound,   &p.pChimeBSound,
