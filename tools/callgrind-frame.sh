@@ -8,11 +8,14 @@
 #   tools/callgrind-frame.sh [BUILD_DIR] [FRAMES]      (defaults: build/linux 20000)
 #   KEEP=DIR tools/callgrind-frame.sh ...               keeps the callgrind files in DIR for
 #                                                       callgrind_annotate
+#   MODULE=PATH tools/callgrind-frame.sh ...            counts another build of the module
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux}
 frames=${2:-20000}
 bench="$build/corvane-bench"
+module_args=()
+if [ -n "${MODULE:-}" ]; then module_args=(--module "$MODULE"); fi
 
 if [ ! -x "$bench" ]; then
     echo "callgrind-frame: no $bench (build the linux preset first)" >&2
@@ -36,7 +39,7 @@ per_frame() {
     local name=$1
     if ! valgrind --tool=callgrind --callgrind-out-file="$out/$name.callgrind" \
         --toggle-collect=corvane_bench_counted_frames \
-        "$bench" --count-frames "$frames" --case "$name" >"$out/$name.log" 2>&1; then
+        "$bench" "${module_args[@]}" --count-frames "$frames" --case "$name" >"$out/$name.log" 2>&1; then
         echo "callgrind-frame: the $name run failed:" >&2
         cat "$out/$name.log" >&2
         exit 1
