@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# Holds the builds of the module against each other, on one Linux machine:
+#
+#  1. float results: the unit tests and every scenario script run on a 32-bit x86 build with the
+#     code generation of the 32-bit Windows module (build/linux32, static, under the i386
+#     emulator); each script's trace must equal the 64-bit Linux build's byte for byte;
+#  2. the Windows module in a Windows process: the 64-bit corvane-sim.exe with the 64-bit
+#     Corvane.dll under Wine (its loader, attach notification, module path and profile
+#     functions); each script's trace must equal the Linux build's byte for byte;
+#  3. the INI files: every case of tests/ini-cases/ is loaded and written back by both builds
+#     (Linux profile layer and the platform's own profile functions); the traces, with the
+#     spacing inside lines left out, must be the same, or differ exactly as the case's
+#     NAME.expected-diff says (behaviour of the platform that the Linux layer deliberately does
+#     not copy; see docs/ini-compatibility.md).
+#
+# Builds what it needs: build/linux and build/win64 from the presets, build/linux32 from
+# tools/linux32. Exits non-zero on any difference, and when a tool it needs is missing.
+# CORVANE_LINUX_BUILD, CORVANE_WIN64_BUILD and CORVANE_LINUX32_BUILD name other build folders;
+# CORVANE_JOBS the parallel build jobs (default: the number of processors); CORVANE_CHECKS the
+# checks to run (default: "1 2 3").
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+linux_build=${CORVANE_LINUX_BUILD:-$root/build/linux}
+win64_build=${CORVANE_WIN64_BUILD:-$root/build/win64}
+linux32_build=${CORVANE_LINUX32_BUILD:-$root/build/linux32}
+jobs=${CORVANE_JOBS:-$(nproc)}
+checks=${CORVANE_CHECKS:-1 2 3}
+selected() { [[ " $checks " == *" $1 "* ]]; }
+
+fail() { echo "cross-check: $*" >&2; exit 1; }
+step() { printf '\n== %s\n' "$*"; }
+
+# --- tools --------------------------------------------------------------------------------
+wine_loader=$(command -v wine64 || true)
+[ -n "$wine_loader" ] || wine_loader=/usr/lib/wine/wine64
+wine_server=$(command -v wineserver || true)
+[ -n "$wine_server" ] || wine_server=/usr/lib/wine/wineserver64
+missing=()
+for tool in cmake g++ perl qemu-i386-static x86_64-w64-mingw32-g++; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+[ -x "$wine_loader" ] || missing+=("wine64 (the 64-bit Wine loader)")
+[ -x "$wine_server" ] || missing+=("wineserver")
+echo 'int main() { return 0; }' | g++ -m32 -static -x c++ - -o /dev/null 2>/dev/null ||
+    missing+=("g++ -m32 -static (g++-multilib)")
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("/usr/src/googletest (googletest)")
+[ ${#missing[@]} -eq 0 ] || fail "missing: ${missing[*]} (apt-get install g++-multilib qemu-user-static wine64 googletest g++-mingw-w64-x86-64)"
+
+# --- builds -------------------------------------------------------------------------------
+step "build"
+cmake --preset linux -B "$linux_build" >/dev/null
+cmake --build "$linux_build" -j "$jobs" --target Corvane corvane-sim
+if selected 2 || selected 3; then
+    cmake --preset win64 -B "$win64_build" >/dev/null
+    cmake --build "$win64_build" -j "$jobs" --target Corvane corvane-sim
+fi
+if selected 1; then
+    cmake -S tools/linux32 -B "$linux32_build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/tools/linux32/i686-linux.cmake" >/dev/null
+    cmake --build "$linux32_build" -j "$jobs" --target corvane-tests corvane-sim-linked
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-cross-check.XXXXXX")
+wine_started=0
+cleanup() {
+    if [ "$wine_started" = 1 ]; then WINEPREFIX="$work/wine" "$wine_server" -k 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); }
+differ() { failed=$((failed + 1)); echo "DIFFERENT: $*"; }
+
+# One run of a simulator: the trace, then the exit status as a last line.
+run_sim() {  # OUT SIM... SCRIPT
+    local out=$1
+    shift
+    local status=0
+    "$@" >"$out" 2>"$out.err" || status=$?
+    echo "exit status $status" >>"$out"
+}
+
+linux_sim() { run_sim "$1" "$linux_build/corvane-sim" "$2"; }
+linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked" "$2"; }
+win64_sim() {
+    run_sim "$1" env WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all \
+        "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"
+}
+# Wine sees the Linux file system as drive Z:.
+winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
+
+show_diff() { diff "$1" "$2" | cut -c1-160 | head -n 12 || true; }
+
+scripts=(tests/scenarios/*.scn scenarios/*.scn)
+
+# The 64-bit Linux build's trace of every script, the reference of checks 1 and 2.
+reference_traces() {
+    mkdir -p "$work/linux"
+    for script in "${scripts[@]}"; do linux_sim "$work/linux/$(basename "$script" .scn)" "$script"; done
+}
+
+start_wine() {
+    mkdir -p "$work/home"
+    WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all "$wine_loader" wineboot -i >/dev/null 2>&1 ||
+        fail "wineboot failed in $work/wine"
+    wine_started=1
+}
+
+# --- 1. 32-bit x86 with SSE2 arithmetic ---------------------------------------------------
+check_float() {
+    step "1. 32-bit x86 build (SSE2 arithmetic) against the 64-bit Linux build"
+    if qemu-i386-static "$linux32_build/corvane-tests" --gtest_brief=1 >"$work/unit32.txt" 2>&1; then
+        pass
+        tail -n 1 "$work/unit32.txt"
+    else
+        differ "32-bit unit tests"
+        tail -n 30 "$work/unit32.txt"
+    fi
+    mkdir -p "$work/linux32"
+    for script in "${scripts[@]}"; do
+        local name
+        name=$(basename "$script" .scn)
+        linux32_sim "$work/linux32/$name" "$script"
+        if cmp -s "$work/linux/$name" "$work/linux32/$name"; then
+            pass
+        else
+            differ "$script: 32-bit trace"
+            show_diff "$work/linux/$name" "$work/linux32/$name"
+        fi
+    done
+}
+
+# --- 2. the 64-bit Windows module under Wine ----------------------------------------------
+check_windows() {
+    step "2. Windows build under Wine against the Linux build"
+    mkdir -p "$work/win64"
+    for script in "${scripts[@]}"; do
+        local name
+        name=$(basename "$script" .scn)
+        win64_sim "$work/win64/$name" "$script"
+        if cmp -s "$work/linux/$name" "$work/win64/$name"; then
+            pass
+        else
+            differ "$script: Windows trace"
+            show_diff "$work/linux/$name" "$work/win64/$name"
+        fi
+    done
+}
+
+# --- 3. INI files ------------------------------------------------------------------------
+
+# The script of one case: its file beside the module (NAME.ini) and ./ATS.INI (NAME.ATS.INI)
+# line by line as `ini-line`/`ats-ini-line`, then load, a frame and Dispose. Each script line
+# ends with an extra CR, which the script reader takes off, so that a CR of the file's own
+# line end stays. A case must end with a line end and hold no '#', which the script language
+# cannot carry.
+case_script() {  # NAME
+    perl -e '
+        use strict;
+        my ($ini, $ats) = @ARGV;
+        for my $file ([$ats, "ats-ini-line"], [$ini, "ini-line"]) {
+            my ($path, $command) = @$file;
+            next unless -e $path;
+            open(my $in, "<:raw", $path) or die "$path: $!\n";
+            local $/;
+            my $bytes = <$in>;
+            die "$path: empty, or no line end at the end\n" unless $bytes =~ /\n\z/;
+            die "$path: holds a #\n" if $bytes =~ /#/;
+            print "$command $_\r\n" for split(/\n/, $bytes);
+        }
+        print "load\nvehicle 8 2\ninitialize\nframe 0 0\ndispose\n";
+    ' "tests/ini-cases/$1.ini" "tests/ini-cases/$1.ATS.INI"
+}
+
+# The trace without the spacing inside the file's lines: the blanks around a line, around a
+# section name in its brackets and around the first '='. A lone CR, which the trace keeps in
+# its lines, ends a line as in the profile functions. (The simulator already drops blank lines
+# and CRLF and LF line ends.)
+spacing_free() {
+    perl -ne '
+        unless (s/^# ini //) { print; next }
+        chomp;
+        for (split /\r/) {
+            s/^[ \t]+|[ \t]+$//g;
+            next if $_ eq "";
+            s/^\[[ \t]*([^\]]*?)[ \t]*\]/[$1]/ or s/^([^=]*?)[ \t]*=[ \t]*/$1=/;
+            print "# ini $_\n";
+        }
+    ' "$1"
+}
+
+check_ini() {
+    step "3. INI files: Linux profile layer against the platform's profile functions"
+    mkdir -p "$work/ini"
+    local file name cases=()
+    for file in tests/ini-cases/*.ini tests/ini-cases/*.ATS.INI; do
+        name=$(basename "$file")
+        name=${name%.ATS.INI}
+        cases+=("${name%.ini}")
+    done
+    mapfile -t cases < <(printf '%s\n' "${cases[@]}" | sort -u)
+    for name in "${cases[@]}"; do
+        local run="$work/ini/$name" expected="tests/ini-cases/$name.expected-diff"
+        case_script "$name" >"$run.scn"
+        linux_sim "$run.linux" "$run.scn"
+        win64_sim "$run.win64" "$run.scn"
+        spacing_free "$run.linux" >"$run.linux.txt"
+        spacing_free "$run.win64" >"$run.win64.txt"
+        diff "$run.linux.txt" "$run.win64.txt" >"$run.diff" || true
+        if grep -qx 'exit status 0' "$run.linux" &&
+            if [ -f "$expected" ]; then cmp -s "$expected" "$run.diff"; else [ ! -s "$run.diff" ]; fi
+        then
+            pass
+        else
+            differ "tests/ini-cases/$name: Linux (<) and Windows (>) traces"
+            head -n 20 "$run.diff"
+            cat "$run.linux.err" "$run.win64.err" | head -n 5
+            if [ -f "$expected" ]; then echo "(expected: $expected)"; fi
+        fi
+    done
+}
+
+if selected 1 || selected 2; then reference_traces; fi
+if selected 2 || selected 3; then start_wine; fi
+if selected 1; then check_float; fi
+if selected 2; then check_windows; fi
+if selected 3; then check_ini; fi
+
+printf '\ncross-check: %d passed, %d failed\n' "$passed" "$failed"
+[ "$failed" -eq 0 ]
