@@ -1,6 +1,7 @@
 #include "event_log.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace corvane::sim {
 
@@ -153,16 +154,18 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
                             int32_t brakeNotches) {
     const int64_t now = at.timeMs;
     // Blinking and repeating that have ended.
-    for (int k = 0; k < hostArraySize; ++k) {
+    for (int k = 0; k < hostArraySize && activeRepeats_ > 0; ++k) {
         Repeat& p = panelRepeat_[k];
         if (p.active && (now < p.lastMs || now - p.lastMs > 1000)) {
             p.active = false;
+            --activeRepeats_;
             line(at, panelName(k) + " stops blinking, " + panelState(panelBefore[k]) + " since " + formatSeconds(p.lastMs) +
                          " (panel " + std::to_string(k) + " = " + std::to_string(panelBefore[k]) + ")");
         }
         Repeat& s = soundRepeat_[k];
         if (s.active && (now < s.lastMs || now - s.lastMs > 1000)) {
             s.active = false;
+            --activeRepeats_;
             line(at, soundName(k) + " stops repeating (last started at " + formatSeconds(s.lastMs) + ")");
         }
     }
@@ -177,20 +180,25 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
         if (after.power != driverPower) text += " (cut; driver at notch " + std::to_string(driverPower) + ")";
         line(at, text);
     }
-    for (int k = 0; k < hostArraySize; ++k) {
+    // Most frames change nothing the log shows: whole arrays are compared first.
+    const bool panelChanged = std::memcmp(panelBefore, panelAfter, 18 * sizeof(int32_t)) != 0 ||
+                              std::memcmp(panelBefore + 20, panelAfter + 20, (hostArraySize - 20) * sizeof(int32_t)) != 0;
+    for (int k = 0; k < hostArraySize && panelChanged; ++k) {
         if (k == 18 || k == 19 || panelAfter[k] == panelBefore[k]) continue;
         Repeat& r = panelRepeat_[k];
         bool soon = soonAfter(r, now, 500);
         if (r.active) continue;
         if (soon) {
             r.active = true;
+            ++activeRepeats_;
             line(at, panelName(k) + " blinking (panel " + std::to_string(k) + " switches between " +
                          std::to_string(panelBefore[k]) + " and " + std::to_string(panelAfter[k]) + ")");
         } else {
             line(at, describePanel(k, panelAfter[k]));
         }
     }
-    for (int k = 0; k < hostArraySize; ++k) {
+    const bool soundChanged = std::memcmp(soundBefore, soundAfter, hostArraySize * sizeof(int32_t)) != 0;
+    for (int k = 0; k < hostArraySize && soundChanged; ++k) {
         // 2 means "leave the sound as it is": it follows every one-shot start.
         int32_t v = soundAfter[k];
         if (v == soundBefore[k] || v == 2) continue;
@@ -204,6 +212,7 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
         if (r.active) continue;
         if (soon) {
             r.active = true;
+            ++activeRepeats_;
             line(at, soundName(k) + " repeating (started again after " + std::to_string(now - previous) +
                          " ms, sound " + std::to_string(k) + " = 1)");
         } else {

@@ -49,6 +49,7 @@ private:
     Output& out_;
     Repeat panelRepeat_[hostArraySize];
     Repeat soundRepeat_[hostArraySize];
+    int activeRepeats_ = 0;  // elements blinking or repeating now
 };
 
 // Readable texts, also used by the chart.
