@@ -93,7 +93,7 @@ win64_sim() {
 # Wine sees the Linux file system as drive Z:.
 winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
 
-show_diff() { diff "$1" "$2" | cut -c1-160 | head -n 12 || true; }
+show_diff() { diff -a "$1" "$2" | cut -c1-160 | head -n 12 || true; }
 
 scripts=(tests/scenarios/*.scn scenarios/*.scn)
 
@@ -210,8 +210,8 @@ check_ini() {
         win64_sim "$run.win64" "$run.scn"
         spacing_free "$run.linux" >"$run.linux.txt"
         spacing_free "$run.win64" >"$run.win64.txt"
-        diff "$run.linux.txt" "$run.win64.txt" >"$run.diff" || true
-        if grep -qx 'exit status 0' "$run.linux" &&
+        diff -a "$run.linux.txt" "$run.win64.txt" >"$run.diff" || true
+        if grep -aqx 'exit status 0' "$run.linux" &&
             if [ -f "$expected" ]; then cmp -s "$expected" "$run.diff"; else [ ! -s "$run.diff" ]; fi
         then
             pass
