@@ -1,5 +1,6 @@
 #include "trace.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,32 +16,55 @@ void TraceWriter::header() {
     out_.text(line);
 }
 
+namespace {
+
+// The runs of a row's integers: the command; panel 0 to 17; the speed bar; the limit bar;
+// panel 20 to 71; the sounds.
+struct Run {
+    int first, end;
+};
+constexpr Run rowRuns[] = {{0, 4}, {4, 22}, {22, 23}, {23, 24}, {24, 76}, {76, 101}};
+
+}  // namespace
+
 void TraceWriter::row(int32_t time, float speed, const HandleCommand& command, const int32_t* panel,
                       const int32_t* sound) {
+    static_assert(std::size(rowRuns) == runCount && rowRuns[runCount - 1].end == rowValueCount);
+    const int32_t fields[4] = {command.brake, command.power, command.reverser, command.auxCommand};
+
     // 6 + 72 + 25 integers of at most 11 characters and a comma each, and the speed.
     char* p = out_.claim(128 + (6 + tracePanelCount + traceSoundCount) * 12);
     if (std::memcmp(&speed, &lastSpeed_, sizeof speed) != 0) {
-        int n = std::snprintf(speedText_, sizeof speedText_, "%.9g", static_cast<double>(speed));
-        speedLength_ = n > 0 ? static_cast<size_t>(n) : 0;
+        // The text "%.9g" gives, without the cost of printf.
+        const auto written = std::to_chars(speedText_, speedText_ + sizeof speedText_, static_cast<double>(speed),
+                                           std::chars_format::general, 9);
+        speedLength_ = written.ec == std::errc() ? static_cast<size_t>(written.ptr - speedText_) : 0;
         lastSpeed_ = speed;
     }
     p = writeInt(p, time);
     *p++ = ',';
     std::memcpy(p, speedText_, speedLength_);
     p += speedLength_;
-    const int32_t fields[4] = {command.brake, command.power, command.reverser, command.auxCommand};
-    for (int32_t v : fields) {
-        *p++ = ',';
-        p = writeInt(p, v);
+    for (int r = 0; r < runCount; ++r) {
+        const Run run = rowRuns[r];
+        // Each run lies within the command, the panel or the sounds.
+        const int32_t* values = run.first < 4                      ? fields + run.first
+                                : run.first < 4 + tracePanelCount ? panel + (run.first - 4)
+                                                                   : sound + (run.first - 4 - tracePanelCount);
+        const size_t bytes = static_cast<size_t>(run.end - run.first) * sizeof(int32_t);
+        if (!haveRow_ || std::memcmp(values, lastValues_ + run.first, bytes) != 0) {
+            std::memcpy(lastValues_ + run.first, values, bytes);
+            char* text = runText_[r];
+            for (int k = 0; k < run.end - run.first; ++k) {
+                *text++ = ',';
+                text = writeInt(text, values[k]);
+            }
+            runLength_[r] = static_cast<size_t>(text - runText_[r]);
+        }
+        std::memcpy(p, runText_[r], runLength_[r]);
+        p += runLength_[r];
     }
-    for (int k = 0; k < tracePanelCount; ++k) {
-        *p++ = ',';
-        p = writeInt(p, panel[k]);
-    }
-    for (int k = 0; k < traceSoundCount; ++k) {
-        *p++ = ',';
-        p = writeInt(p, sound[k]);
-    }
+    haveRow_ = true;
     *p++ = '\n';
     out_.commit(p);
 }

@@ -28,6 +28,17 @@ private:
     float lastSpeed_ = 0.0f;
     char speedText_[32] = "0";
     size_t speedLength_ = 1;
+
+    // The integers of a row after the speed (command, panel, sound) in runs that change at
+    // different rates, each with the text it gave last time: most rows repeat most runs, and a
+    // run that repeats is copied rather than formatted again.
+    static constexpr int rowValueCount = 4 + tracePanelCount + traceSoundCount;
+    static constexpr int runCount = 6;
+    static constexpr int runTextSize = 52 * 12;  // the longest run, 12 characters a value
+    int32_t lastValues_[rowValueCount] = {};
+    char runText_[runCount][runTextSize] = {};
+    size_t runLength_[runCount] = {};
+    bool haveRow_ = false;
 };
 
 // The INI file at PATH as the trace shows it after Dispose, one text per comment line:
