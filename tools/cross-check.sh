@@ -179,11 +179,14 @@ case_script() {  # NAME
 # The trace without the spacing inside the file's lines: the blanks around a line, around a
 # section name in its brackets and around the first '='. A lone CR, which the trace keeps in
 # its lines, ends a line as in the profile functions. (The simulator already drops blank lines
-# and CRLF and LF line ends.)
+# and CRLF and LF line ends.) A file in UTF-16 (its first line starts with the byte-order
+# mark) is taken as ASCII text: the mark and the zero bytes go.
 spacing_free() {
     perl -ne '
         unless (s/^# ini //) { print; next }
         chomp;
+        $utf16 = s/^(\xFE\xFF|\xFF\xFE)// if $first++ == 0;
+        tr/\0//d if $utf16;
         for (split /\r/) {
             s/^[ \t]+|[ \t]+$//g;
             next if $_ eq "";

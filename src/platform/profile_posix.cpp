@@ -224,6 +224,110 @@ ReadResult readFile(const char* path, std::string& bytes, struct stat& info) {
     return result;
 }
 
+// Files in UTF-16, known by their byte-order mark, are read and written in UTF-16; their lines
+// are worked on in UTF-8. A lone surrogate keeps its three-byte form and an odd last byte is
+// kept aside, so that every such file converts back to its own bytes.
+enum class Utf16 { none, littleEndian, bigEndian };
+
+Utf16 utf16FormOf(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return Utf16::littleEndian;
+    if (bytes.starts_with("\xFE\xFF")) return Utf16::bigEndian;
+    return Utf16::none;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+    auto put = [&out](uint32_t byte) { out += static_cast<char>(byte); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | c >> 6);
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | c >> 12);
+        put(0x80 | (c >> 6 & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | c >> 18);
+        put(0x80 | (c >> 12 & 0x3F));
+        put(0x80 | (c >> 6 & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
+// The text of a UTF-16 file (mark and odd last byte left out) in UTF-8.
+std::string fromUtf16(std::string_view bytes, Utf16 form, std::string& oddByte) {
+    bytes.remove_prefix(2);
+    oddByte.clear();
+    if (bytes.size() % 2 != 0) {
+        oddByte = bytes.back();
+        bytes.remove_suffix(1);
+    }
+    auto unitAt = [&](size_t i) -> uint32_t {
+        uint32_t first = static_cast<uint8_t>(bytes[i]);
+        uint32_t second = static_cast<uint8_t>(bytes[i + 1]);
+        return form == Utf16::littleEndian ? (second << 8 | first) : (first << 8 | second);
+    };
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        uint32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 2 < bytes.size()) {
+            uint32_t next = unitAt(i + 2);
+            if (next >= 0xDC00 && next < 0xE000) {
+                appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        appendUtf8(text, unit);
+    }
+    return text;
+}
+
+// UTF-8 text back to UTF-16 with the mark. Bytes that do not form a UTF-8 sequence (only text
+// handed to a write can hold them) stand for the characters U+0080 to U+00FF.
+std::string toUtf16(std::string_view text, Utf16 form) {
+    std::string out = form == Utf16::littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    out.reserve(2 + 2 * text.size());
+    auto putUnit = [&](uint32_t unit) {
+        char high = static_cast<char>(unit >> 8);
+        char low = static_cast<char>(unit & 0xFF);
+        out += form == Utf16::littleEndian ? low : high;
+        out += form == Utf16::littleEndian ? high : low;
+    };
+    for (size_t i = 0; i < text.size();) {
+        uint32_t lead = static_cast<uint8_t>(text[i]);
+        size_t length = lead < 0x80                   ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+        uint32_t c = lead;
+        bool valid = length > 0 && i + length <= text.size();
+        if (valid && length > 1) {
+            c = lead & (0x7Fu >> length);
+            for (size_t k = 1; k < length && valid; ++k) {
+                uint32_t next = static_cast<uint8_t>(text[i + k]);
+                valid = (next & 0xC0) == 0x80;
+                c = c << 6 | (next & 0x3F);
+            }
+            valid = valid && (length != 3 || c >= 0x800) && (length != 4 || (c >= 0x10000 && c <= 0x10FFFF));
+        }
+        if (!valid) {
+            c = lead;
+            length = 1;
+        }
+        if (c >= 0x10000) {
+            putUnit(0xD800 + ((c - 0x10000) >> 10));
+            putUnit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            putUnit(c);
+        }
+        i += length;
+    }
+    return out;
+}
+
 // The stored value of KEY in SECTION, or false when the file, the section or the key is
 // missing, or the key's line has no value.
 bool lookup(const char* section, const char* key, const char* path, std::string& bytes,
@@ -231,6 +335,10 @@ bool lookup(const char* section, const char* key, const char* path, std::string&
     if (section == nullptr || key == nullptr || path == nullptr || path[0] == '\0') return false;
     struct stat info {};
     if (readFile(path, bytes, info) != ReadResult::ok) return false;
+    if (Utf16 form = utf16FormOf(bytes); form != Utf16::none) {
+        std::string oddByte;
+        bytes = fromUtf16(bytes, form, oddByte);
+    }
     Place place = locate(bytes, trim(section), trim(key));
     if (!place.keyFound || !place.keyHasValue) return false;
     value = storedValue(std::string_view(bytes).substr(place.valueBegin, place.valueEnd - place.valueBegin));
@@ -305,6 +413,9 @@ bool writeProfile(const char* section, const char* key, const char* value, const
     ReadResult read = readFile(target.c_str(), bytes, info);
     if (read == ReadResult::failed) return false;  // never replace a file that could not be read
     bool existed = read == ReadResult::ok;
+    const Utf16 form = utf16FormOf(bytes);
+    std::string oddByte;
+    if (form != Utf16::none) bytes = fromUtf16(bytes, form, oddByte);
 
     std::string_view lineEnd = lineEndOf(bytes);
     Place place = locate(bytes, sectionName, keyName);
@@ -337,6 +448,7 @@ bool writeProfile(const char* section, const char* key, const char* value, const
         updated.append(bytes, at);
     }
     if (existed && updated == bytes) return true;
+    if (form != Utf16::none) updated = toUtf16(updated, form) + oddByte;
     return replaceFile(target, updated, existed ? &info : nullptr);
 }
 

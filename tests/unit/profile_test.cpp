@@ -378,6 +378,46 @@ TEST_F(Profile, WriteChangesOneLineOnly) {
     }
 }
 
+// Text as UTF-16 with its byte-order mark.
+std::string utf16(std::u16string_view text, bool littleEndian) {
+    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8);
+        char low = static_cast<char>(unit & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    }
+    return out;
+}
+
+TEST_F(Profile, Utf16FilesAreReadAndWrittenAsUtf16) {
+    // Characters outside ASCII, a pair of surrogates and a lone one survive the rewrite.
+    const std::u16string before =
+        u"; caf\u00e9 \u20ac \U0001F600 \xD800 end\r\n[DATA]\r\nMargin=20\r\nDIR=1\r\n[Other]\r\nx=1\r\n";
+    const std::u16string after =
+        u"; caf\u00e9 \u20ac \U0001F600 \xD800 end\r\n[DATA]\r\nMargin=30\r\nDIR=1\r\nSnEnabled=1\r\n[Other]\r\nx=1\r\n";
+    for (bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        put(utf16(before, littleEndian));
+        EXPECT_EQ(readInt("Margin"), 20);
+        EXPECT_EQ(readText("DIR"), "1");
+        ASSERT_TRUE(write("Margin", "30"));
+        ASSERT_TRUE(write("SnEnabled", "1"));
+        EXPECT_EQ(contents(), utf16(after, littleEndian));
+        EXPECT_EQ(readInt("SnEnabled"), 1);
+
+        // An odd last byte is not part of the text and stays where it is.
+        put(utf16(before, littleEndian) + "\x01");
+        ASSERT_TRUE(write("Margin", "30"));
+        ASSERT_TRUE(write("SnEnabled", "1"));
+        EXPECT_EQ(contents(), utf16(after, littleEndian) + "\x01");
+    }
+    // The mark alone: the section and key follow it in UTF-16.
+    put(utf16(u"", true));
+    ASSERT_TRUE(write("DIR", "0"));
+    EXPECT_EQ(contents(), utf16(u"[DATA]\r\nDIR=0\r\n", true));
+}
+
 TEST_F(Profile, FailedWriteLeavesOldFileWhole) {
     const std::string missingFolder = dir_ + "/missing/test.ini";
     EXPECT_FALSE(writeProfileString("DATA", pad("DIR").c_str(), "1", missingFolder.c_str()));
