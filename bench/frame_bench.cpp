@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,9 +199,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    benchmark::RegisterBenchmark("defaults_standing", defaultsStanding);
-    benchmark::RegisterBenchmark("worst_case_moving", worstCaseMoving);
-    benchmark::RegisterBenchmark("floor", floorCall);
+    // On a shared machine the fastest repetition is the steadiest figure; it is shown beside
+    // the mean and the median when --benchmark_repetitions is given.
+    auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    benchmark::RegisterBenchmark("defaults_standing", defaultsStanding)->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("worst_case_moving", worstCaseMoving)->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("floor", floorCall)->ComputeStatistics("min", fastest);
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
