@@ -65,7 +65,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-cross-check.XXXXXX")
 wine_started=0
 cleanup() {
-    if [ "$wine_started" = 1 ]; then WINEPREFIX="$work/wine" "$wine_server" -k 2>/dev/null || true; fi
+    if [ "$wine_started" = 1 ]; then "${wine_env[@]}" "$wine_server" -k 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,10 +86,10 @@ run_sim() {  # OUT SIM... SCRIPT
 
 linux_sim() { run_sim "$1" "$linux_build/corvane-sim" "$2"; }
 linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked" "$2"; }
-win64_sim() {
-    run_sim "$1" env WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all \
-        "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"
-}
+# A prefix of its own in the work folder, no Wine messages, and no offer to install the .NET
+# and browser components, which nothing here uses.
+wine_env=(env WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=")
+win64_sim() { run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"; }
 # Wine sees the Linux file system as drive Z:.
 winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
 
@@ -105,8 +105,7 @@ reference_traces() {
 
 start_wine() {
     mkdir -p "$work/home"
-    WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all "$wine_loader" wineboot -i >/dev/null 2>&1 ||
-        fail "wineboot failed in $work/wine"
+    "${wine_env[@]}" "$wine_loader" wineboot -i >/dev/null 2>&1 || fail "wineboot failed in $work/wine"
     wine_started=1
 }
 
