@@ -85,7 +85,7 @@ def beacon(kind, signal=0, distance=0.0, optional=0):
 
 
 def notch(op, value):
-    # Raw values keep the seed meaningful whatever the vehicle specification.
+    # Raw values keep the seed meaningful whatever notches the vehicle has.
     return u8(op) + u8(14) + u32(value)
 
 
