@@ -51,9 +51,21 @@ constexpr KeyEntry keyTable[] = {
     {"OutputLogPs      ", nullptr, nullptr, &SettingsRecord::OutputLogPs},
 };
 
+// Values are read into a buffer of this size, so at most 255 characters come back.
+constexpr size_t readBufferSize = 256;
+
+// A double goes out in "%f". Only a value so large (about 1e248 and more) that its "%f" text
+// would not come back whole through the read buffer goes out in exponent form with 17
+// significant digits, which reads back exactly: cut to 255 characters it would read back as
+// another number.
+void formatDouble(char* text, size_t size, double value) {
+    const int length = std::snprintf(text, size, "%f", value);
+    if (length < 0 || static_cast<size_t>(length) >= readBufferSize) std::snprintf(text, size, "%.17g", value);
+}
+
 // A double key takes the file's text only when it is a whole number in decimal notation.
 void readDouble(double& field, const char* key, const char* path) {
-    char text[256];
+    char text[readBufferSize];
     platform::getProfileString(section, key, "", text, sizeof text, path);
     if (text[0] == '\0') return;
     char* end = nullptr;
@@ -88,7 +100,7 @@ bool SettingsRecord::transfer(const std::string& path, Direction direction) {
         if (key.integer) {
             std::snprintf(text, sizeof text, "%d", static_cast<int>(this->*key.integer));
         } else if (key.real) {
-            std::snprintf(text, sizeof text, "%f", this->*key.real);
+            formatDouble(text, sizeof text, this->*key.real);
         } else {
             std::snprintf(text, sizeof text, "%s", (this->*key.text).c_str());
         }

@@ -1,0 +1,248 @@
+// Writing the INI file when the file system does not cooperate (a folder that vanished, a
+// path under a regular file, a full disk, a file size limit) and module paths of unusual
+// shapes. A failed write leaves the old file whole and the module running; nothing throws.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <array>
+#include <cerrno>
+#include <cfloat>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "plugin/frame.h"
+#include "plugin/lifecycle.h"
+#include "plugin/module_state.h"
+#include "plugin/records.h"
+#include "settings/settings_record.h"
+#include "test_files.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_files::readFile;
+using testing_files::TempDir;
+using testing_files::writeFile;
+
+class IniFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetModuleState();
+        staticStartup();
+    }
+
+    void useIni(const std::string& path) {
+        std::strcpy(modulePath, path.c_str());
+        settings.load(modulePath);
+        loadSettingsIntoState();
+        initializeRun();
+    }
+
+    // The module still answers frames after the failed write.
+    static void expectRunning() {
+        std::array<int32_t, hostArraySize> panel{}, sound{};
+        VehicleStateRecord state{};
+        state.time = 1000;
+        state.speed = 30.0f;
+        runFrame(state, panel.data(), sound.data());
+        EXPECT_EQ(sound[8], 0);  // the first frame after load
+        state.time = 1020;
+        runFrame(state, panel.data(), sound.data());
+        EXPECT_EQ(sound[8], 2);
+    }
+};
+
+// A file with settings that differ from what the module holds, lines of its own and padding.
+std::string oldFile(size_t padding) {
+    return "; kept\r\n[DATA]\r\nDIR=1\r\nMargin=25\r\nOther=x\r\n" + std::string(padding, ';') + "\r\n[Tail]\r\nA=1\r\n";
+}
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit saved_ {};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(IniFaults, FolderThatVanishedIsNotCreated) {
+    TempDir dir;
+    const std::string folder = dir.file("module");
+    fs::create_directory(folder);
+    writeFile(folder + "/Corvane.ini", oldFile(0));
+    useIni(folder + "/Corvane.ini");
+    fs::remove_all(folder);
+    disposeModule();
+    EXPECT_FALSE(fs::exists(folder));
+    expectRunning();
+}
+
+TEST_F(IniFaults, PathUnderRegularFileWritesNothing) {
+    TempDir dir;
+    writeFile(dir.file("plain"), "not a folder");
+    std::strcpy(modulePath, dir.file("plain/Corvane.ini").c_str());
+    disposeModule();
+    EXPECT_EQ(readFile(dir.file("plain")), "not a folder");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    expectRunning();
+}
+
+TEST_F(IniFaults, FileSizeLimitLeavesOldFileWhole) {
+    TempDir dir;
+    const std::string ini = dir.file("Corvane.ini");
+    const std::string old = oldFile(64 * 1024);
+    writeFile(ini, old);
+    useIni(ini);
+    settings.DIR = 0;
+    {
+        FileSizeLimit limit(4096);
+        disposeModule();
+    }
+    EXPECT_EQ(readFile(ini), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "temporary file left";
+    expectRunning();
+
+    // Room again: the next Dispose writes.
+    disposeModule();
+    EXPECT_NE(readFile(ini).find("DIR=0\r\n"), std::string::npos);
+}
+
+// When the limit is reached partway, every write before it has replaced the whole file and
+// every write after it has left it: the file is never cut short, and each key holds either its
+// old line or its new one.
+TEST_F(IniFaults, WriteErrorPartwayNeverCutsTheFile) {
+    TempDir dir;
+    const std::string ini = dir.file("Corvane.ini");
+    const std::string old = "; kept\r\n[DATA]\r\n" + std::string(8000, ';') + "\r\n[Tail]\r\nA=1\r\n";
+    writeFile(ini, old);
+    useIni(ini);
+    {
+        FileSizeLimit limit(old.size() + 60);  // room for a few added key lines only
+        disposeModule();
+    }
+    const std::string now = readFile(ini);
+    EXPECT_GT(now.size(), old.size());
+    EXPECT_LE(now.size(), old.size() + 60);
+    EXPECT_TRUE(now.starts_with("; kept\r\n[DATA]\r\n" + std::string(8000, ';') + "\r\n"));
+    EXPECT_TRUE(now.ends_with("\r\n[Tail]\r\nA=1\r\n"));
+    EXPECT_NE(now.find("SnEnabled=0\r\n"), std::string::npos);  // the first key made it
+    EXPECT_EQ(now.find("OutputLogPs"), std::string::npos);      // the last did not
+    expectRunning();
+}
+
+TEST_F(IniFaults, FullDiskLeavesOldFileWhole) {
+    TempDir dir;
+    const std::string disk = dir.file("disk");
+    fs::create_directory(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    const std::string ini = disk + "/Corvane.ini";
+    const std::string old = oldFile(10 * 1024);  // a second copy does not fit beside it
+    writeFile(ini, old);
+    useIni(ini);
+    settings.DIR = 0;
+    disposeModule();
+    const std::string now = readFile(ini);
+    const bool hadRoom = fs::space(disk).available >= old.size();
+    umount(disk.c_str());
+    ASSERT_FALSE(hadRoom);
+    EXPECT_EQ(now, old);
+    expectRunning();
+}
+
+TEST(IniFaultsRecord, HugeDoublesReadBackAsWritten) {
+    TempDir dir;
+    const std::string ini = dir.file("Corvane.ini");
+    SettingsRecord record;
+    record.Psdecelerate = 1e300;  // its "%f" text has 301 digits, more than a read takes back
+    record.Pdecelerate = -DBL_MAX;
+    record.BarFullGauge = 1e247;  // 255 characters in "%f": still read back whole
+    record.transfer(ini, SettingsRecord::Direction::writing);
+    SettingsRecord again;
+    again.transfer(ini, SettingsRecord::Direction::reading);
+    EXPECT_EQ(again.Psdecelerate, 1e300);
+    EXPECT_EQ(again.Pdecelerate, -DBL_MAX);
+    EXPECT_EQ(again.BarFullGauge, 1e247);
+    // Only what would not come back whole leaves the fixed notation.
+    const std::string text = readFile(ini);
+    auto line = [&text](const std::string& key) {
+        const size_t begin = text.find(key + "=");
+        return text.substr(begin, text.find('\r', begin) - begin);
+    };
+    EXPECT_EQ(line("Psdecelerate"), "Psdecelerate=1.0000000000000001e+300");
+    const std::string gauge = line("BarFullGauge").substr(std::string("BarFullGauge=").size());
+    EXPECT_LE(gauge.size(), 255u);
+    EXPECT_EQ(gauge.find('e'), std::string::npos) << gauge;
+}
+
+// The module as the host loads it, from a folder and file name of unusual shape.
+class LoadedCopy {
+public:
+    LoadedCopy(const std::string& folder, const std::string& name) {
+        fs::create_directories(folder);
+        const std::string copy = folder + "/" + name;
+        fs::copy_file(CORVANE_MODULE_PATH, copy);
+        handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    ~LoadedCopy() {
+        if (handle_) dlclose(handle_);
+    }
+    LoadedCopy(const LoadedCopy&) = delete;
+    LoadedCopy& operator=(const LoadedCopy&) = delete;
+    bool loaded() const { return handle_ != nullptr; }
+    void call(const char* name) const { reinterpret_cast<void (*)()>(dlsym(handle_, name))(); }
+
+private:
+    void* handle_ = nullptr;
+};
+
+TEST(IniFaultsModulePath, NoExtensionAndExtensionsInFolderNames) {
+    struct Case {
+        const char* folder;
+        const char* module;
+        const char* ini;
+    };
+    const Case cases[] = {
+        {"plain", "Corvane", "Corvane.ini"},           // no extension: ".ini" appended
+        {"x.dll", "Corvane.so", "Corvane.ini"},        // ".dll" in a folder name
+        {"y.so", "Corvane.so", "Corvane.ini"},         // the module's own extension in a folder name
+        {"z.dll", "Corvane.dll.so", "Corvane.dll.ini"},  // only the file's own extension goes
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string folder = dir.file(c.folder);
+        fs::create_directories(folder);
+        writeFile(folder + "/" + c.ini, "[DATA]\nMargin=33\n");
+        LoadedCopy module(folder, c.module);
+        ASSERT_TRUE(module.loaded()) << dlerror();
+        module.call("Load");
+        module.call("Dispose");
+        const std::string text = readFile(folder + "/" + c.ini);
+        EXPECT_NE(text.find("Margin=33\n"), std::string::npos) << c.folder << "/" << c.module << ": " << text;
+        EXPECT_NE(text.find("OutputLogPs=false\n"), std::string::npos) << c.folder << "/" << c.module;
+        // Nothing else was written, in the module's folder or above it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << c.module;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << c.folder;
+    }
+}
+
+}  // namespace
+}  // namespace corvane
