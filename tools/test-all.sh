@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: builds the three presets, runs the Linux test suite (unit tests, scenario
 # scripts, the 32-bit DLL checks), then the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then the cross-checks of the 32-bit and Windows builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -12,3 +12,7 @@ ctest --preset linux -j "$jobs"
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan -j "$jobs"
 ctest --preset linux-asan -j "$jobs"
+
+# The same results from the 32-bit build under an i386 emulator and from the Windows module
+# under Wine, and INI files read and rewritten alike by both profile layers.
+bash tools/cross-check.sh
