@@ -10,8 +10,8 @@
 // - written sounds carry command codes, written lamps 0 or 1, the limit bar is at most a full bar;
 // - a one-shot sound that started (1) is not started again in the next frame unless something
 //   between the two frames may start it again; sound 8 is 0 in the first frame only, then 2;
-// - with only finite values from the host since the last Initialize, no NaN reaches the odometer
-//   or a governing pattern (a NaN pattern never brakes).
+// - the odometer stays finite and no governing pattern is NaN (a NaN pattern never brakes),
+//   whatever the host sends.
 //
 // The host arrays are exactly as long as a host must make them (72 and 25 elements), so any
 // access beyond them is caught by AddressSanitizer.
@@ -158,12 +158,13 @@ void checkFrame(const Host& h, const HandleCommand& c, const int32_t* panelBefor
         }
     }
 
-    if (h.finiteSinceInitialize) {
-        EXPECT(!std::isnan(basics.odometer), "odometer is NaN after finite input", 0, basics.odometer, 0);
-        EXPECT(!std::isnan(ps.psPatternKmh), "Ps pattern is NaN after finite input", 0, ps.psPatternKmh, 0);
-        EXPECT(!std::isnan(p.pPatternKmh), "P pattern is NaN after finite input", 0, p.pPatternKmh, 0);
-        EXPECT(!std::isnan(p.pStopBrakeKmh), "P stop pattern is NaN after finite input", 0, p.pStopBrakeKmh, 0);
-    }
+    // A NaN here would keep the protections from braking for the rest of the run. The last
+    // value tells whether the host sent only finite values since Initialize.
+    const bool finite = h.finiteSinceInitialize;
+    EXPECT(std::isfinite(basics.odometer), "odometer is not finite", 0, basics.odometer, finite);
+    EXPECT(!std::isnan(ps.psPatternKmh), "Ps pattern is NaN", 0, ps.psPatternKmh, finite);
+    EXPECT(!std::isnan(p.pPatternKmh), "P pattern is NaN", 0, p.pPatternKmh, finite);
+    EXPECT(!std::isnan(p.pStopBrakeKmh), "P stop pattern is NaN", 0, p.pStopBrakeKmh, finite);
 }
 
 void frame(Host& h, int32_t time, float speed) {

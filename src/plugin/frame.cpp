@@ -26,7 +26,10 @@ void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
     basics.frameMs = sub32(frameTimeMs, basics.nowMs);
     // Single precision, division first: km/h * ms / 3600 = m.
     const float stepSingle = (signedSpeedKmh / 3600.0f) * static_cast<float>(basics.frameMs);
-    const double stepM = stepSingle;
+    // A step that is not a finite number (a speed the host sent as NaN or infinite, or one so
+    // large that the product overflows) would leave the odometer infinite or NaN for the rest
+    // of the run, and every target placed from it unsupervised: such a frame moves nothing.
+    const double stepM = std::isfinite(stepSingle) ? stepSingle : 0.0;
     basics.codeDistanceM += stepM;
     basics.odometer += stepM;
     basics.snWindowAM = advanceWindow(basics.snWindowAM, stepM);
