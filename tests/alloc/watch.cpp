@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <new>
 
+// The replacements must be visible outside the binary, whatever the build's default.
+#pragma GCC visibility push(default)
+
 #if defined(__SANITIZE_ADDRESS__)
 #define CORVANE_WATCH_SANITIZER_HOOKS 1
 #elif defined(__has_feature)
@@ -328,3 +331,5 @@ int access(const char* path, int how) noexcept {
     return nextFunctions().access(path, how);
 }
 }
+
+#pragma GCC visibility pop
