@@ -10,8 +10,8 @@
 // - written sounds carry command codes, written lamps 0 or 1, the limit bar is at most a full bar;
 // - a one-shot sound that started (1) is not started again in the next frame unless something
 //   between the two frames may start it again; sound 8 is 0 in the first frame only, then 2;
-// - the odometer stays finite and no governing pattern is NaN (a NaN pattern never brakes),
-//   whatever the host sends.
+// - the odometer stays finite, and after Load no governing pattern is NaN (a NaN pattern never
+//   brakes), whatever the host sends.
 //
 // The host arrays are exactly as long as a host must make them (72 and 25 elements), so any
 // access beyond them is caught by AddressSanitizer.
@@ -105,6 +105,7 @@ struct Host {
     unsigned events = 0;
     bool wasOne[soundSize] = {};
     bool finiteSinceInitialize = true;
+    bool loaded = false;
 };
 
 [[noreturn]] void fail(const Host& h, const char* what, long index, double a, double b) {
@@ -158,13 +159,17 @@ void checkFrame(const Host& h, const HandleCommand& c, const int32_t* panelBefor
         }
     }
 
-    // A NaN here would keep the protections from braking for the rest of the run. The last
-    // value tells whether the host sent only finite values since Initialize.
+    // A NaN here would keep the protections from braking for the rest of the run. The patterns
+    // are looked at once Load has given the decelerations their values (before it they are 0,
+    // and a target at an infinite distance gives 0 x infinity). The last value tells whether
+    // the host sent only finite values since Initialize.
     const bool finite = h.finiteSinceInitialize;
     EXPECT(std::isfinite(basics.odometer), "odometer is not finite", 0, basics.odometer, finite);
-    EXPECT(!std::isnan(ps.psPatternKmh), "Ps pattern is NaN", 0, ps.psPatternKmh, finite);
-    EXPECT(!std::isnan(p.pPatternKmh), "P pattern is NaN", 0, p.pPatternKmh, finite);
-    EXPECT(!std::isnan(p.pStopBrakeKmh), "P stop pattern is NaN", 0, p.pStopBrakeKmh, finite);
+    if (h.loaded) {
+        EXPECT(!std::isnan(ps.psPatternKmh), "Ps pattern is NaN", 0, ps.psPatternKmh, finite);
+        EXPECT(!std::isnan(p.pPatternKmh), "P pattern is NaN", 0, p.pPatternKmh, finite);
+        EXPECT(!std::isnan(p.pStopBrakeKmh), "P stop pattern is NaN", 0, p.pStopBrakeKmh, finite);
+    }
 }
 
 void frame(Host& h, int32_t time, float speed) {
@@ -450,6 +455,7 @@ void run(ByteReader& in) {
             case 14:
                 if (trace) std::fprintf(stderr, "Load\n");
                 Load();
+                h.loaded = true;
                 break;
             case 15: {
                 VehicleSpecRecord spec;

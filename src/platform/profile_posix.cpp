@@ -442,6 +442,10 @@ bool writeProfile(const char* section, const char* key, const char* value, const
         if (needsLineEnd) added.append(lineEnd);
         if (!place.sectionFound) added.append("[").append(sectionName).append("]").append(lineEnd);
         added.append(keyName).append("=").append(text).append(lineEnd);
+        // Added lines that end with a lone CR (the file's own line end) must not run into an
+        // LF that follows: the two would read as one CRLF, and the empty line that LF ended
+        // would be lost.
+        if (added.back() == '\r' && at < bytes.size() && bytes[at] == '\n') added.append("\n");
         updated.reserve(bytes.size() + added.size());
         updated.append(bytes, 0, at);
         updated.append(added);
