@@ -9,6 +9,9 @@ jobs=$(nproc)
 
 ctest --preset linux -j "$jobs"
 
+# The benchmark is not a test; a short run keeps it from rotting.
+build/linux/corvane-bench --benchmark_min_time=0.01 >/dev/null
+
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan -j "$jobs"
 ctest --preset linux-asan -j "$jobs"
