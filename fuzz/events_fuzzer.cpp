@@ -87,6 +87,10 @@ bool contains(const int (&set)[N], int value) {
 }
 
 bool trace = false;
+// CORVANE_FUZZ_STALE=1: also stop when a one-shot sound that started in a frame is not written
+// in the next (its write condition no longer holds), so that a 1 would stay in a host array
+// that keeps its values. This follows from the write conditions and is not checked by default.
+bool staleOneShots = false;
 
 struct Host {
     explicit Host(ByteReader& input) : in(input) {}
@@ -154,6 +158,9 @@ void checkFrame(const Host& h, const HandleCommand& c, const int32_t* panelBefor
     EXPECT(sound[20] != 1 || (h.events & key0Released) != 0, "confirmation sound without key 0 released", 20, sound[20],
            h.events);
     for (int e : oneShotSound) {
+        if (staleOneShots && h.wasOne[e]) {
+            EXPECT(sound[e] != acknowledged, "one-shot sound not written in the frame after its start", e, 1, 0);
+        }
         if (h.wasOne[e] && sound[e] == 1) {
             EXPECT(mayStartAgain(e, h.events), "one-shot sound started in two frames in a row", e, h.events, 0);
         }
@@ -497,6 +504,7 @@ void run(ByteReader& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     corvane::fuzzing::trace = std::getenv("CORVANE_FUZZ_TRACE") != nullptr;
+    corvane::fuzzing::staleOneShots = std::getenv("CORVANE_FUZZ_STALE") != nullptr;
     // A private, empty working folder: no ./ATS.INI is read, and Dispose writes there.
     static std::string folder = [] {
         char pattern[] = "/dev/shm/corvane-fuzz-XXXXXX";
