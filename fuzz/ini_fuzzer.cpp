@@ -74,6 +74,7 @@ enum class Form { bytes, utf8Marked, utf16Little, utf16Big };
 
 struct Text {
     Form form = Form::bytes;
+    bool innerMark = false;  // a UTF-16 text that starts with U+FEFF again: read as a mark too
     std::u16string units;
     std::string oddByte;
 };
@@ -91,6 +92,10 @@ Text decode(std::string_view file) {
             const auto first = static_cast<uint8_t>(file[i]);
             const auto second = static_cast<uint8_t>(file[i + 1]);
             text.units += static_cast<char16_t>(text.form == Form::utf16Little ? second << 8 | first : first << 8 | second);
+        }
+        if (text.units.starts_with(u'\uFEFF')) {
+            text.innerMark = true;
+            text.units.erase(0, 1);
         }
         return text;
     }
@@ -165,7 +170,9 @@ std::vector<Line> otherLines(std::u16string_view text, bool& hasData) {
 void checkOtherLinesSurvive(std::string_view beforeFile, std::string_view afterFile) {
     const Text before = decode(beforeFile);
     const Text after = decode(afterFile);
-    if (after.form != before.form) fail("the file's form (8-bit, UTF-8 mark, UTF-16) changed");
+    if (after.form != before.form || after.innerMark != before.innerMark) {
+        fail("the file's form (8-bit, UTF-8 mark, UTF-16) changed");
+    }
     if (after.oddByte != before.oddByte) fail("odd last byte of a UTF-16 file lost");
     bool hadData = false, hasData = false;
     const std::vector<Line> old = otherLines(before.units, hadData);
