@@ -20,8 +20,6 @@
 // picks, then operations, each an operation byte and its fields. A value field is a mode byte
 // and four argument bytes; a pick is one byte choosing from a table (plus four raw bytes when
 // it chooses "any value").
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -29,18 +27,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "byte_reader.h"
 #include "cab/cab_state.h"
 #include "entry_points.h"
 #include "p/p_state.h"
-#include "byte_reader.h"
 #include "plugin/arith.h"
 #include "plugin/basics.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
+#include "private_folder.h"
 #include "ps/ps_state.h"
 #include "settings/settings_record.h"
 
@@ -115,6 +113,7 @@ struct Host {
 [[noreturn]] void fail(const Host& h, const char* what, long index, double a, double b) {
     std::fprintf(stderr, "\n*** frame %ld (time %d, speed %g): %s [%ld]: %.17g vs %.17g\n", h.frames, h.time,
                  static_cast<double>(h.speed), what, index, a, b);
+    leavePrivateFolder();
     std::abort();
 }
 
@@ -505,21 +504,8 @@ void run(ByteReader& in) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     corvane::fuzzing::trace = std::getenv("CORVANE_FUZZ_TRACE") != nullptr;
     corvane::fuzzing::staleOneShots = std::getenv("CORVANE_FUZZ_STALE") != nullptr;
-    // A private, empty working folder: no ./ATS.INI is read, and Dispose writes there.
-    static std::string folder = [] {
-        char pattern[] = "/dev/shm/corvane-fuzz-XXXXXX";
-        char* made = mkdtemp(pattern);
-        if (made == nullptr) {
-            char fallback[] = "/tmp/corvane-fuzz-XXXXXX";
-            made = mkdtemp(fallback);
-        }
-        return made != nullptr ? std::string(made) : std::string();
-    }();
-    if (folder.empty() || chdir(folder.c_str()) != 0) std::abort();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    // No ./ATS.INI is read there, and Dispose writes there.
+    corvane::fuzzing::enterPrivateFolder("corvane-events-fuzz");
     return 0;
 }
 

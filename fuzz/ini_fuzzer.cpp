@@ -34,6 +34,7 @@
 #include "platform/platform.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
+#include "private_folder.h"
 #include "settings/settings_record.h"
 
 namespace corvane::fuzzing {
@@ -41,7 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string folder;        // private working folder; ./ATS.INI lives here
 std::string moduleFolder;  // the module's folder inside it
 std::string moduleFile;    // the module file the attach routine derives the INI path from
 
@@ -54,6 +54,7 @@ constexpr const char* keyNames[] = {"SnEnabled",   "PEnabled",     "PsEnabled", 
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "\n*** %s\n", what.c_str());
+    leavePrivateFolder();
     std::abort();
 }
 
@@ -298,22 +299,10 @@ void run(ByteReader& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace corvane::fuzzing;
-    char pattern[] = "/dev/shm/corvane-ini-fuzz-XXXXXX";
-    char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-        char fallback[] = "/tmp/corvane-ini-fuzz-XXXXXX";
-        made = mkdtemp(fallback);
-    }
-    if (made == nullptr) std::abort();
-    folder = made;
-    moduleFolder = folder + "/module";
+    enterPrivateFolder("corvane-ini-fuzz");
+    moduleFolder = privateFolder() + "/module";
     moduleFile = moduleFolder + "/Corvane.so";
     std::filesystem::create_directory(moduleFolder);
-    if (chdir(folder.c_str()) != 0) std::abort();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
     return 0;
 }
 
