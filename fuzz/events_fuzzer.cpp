@@ -10,8 +10,8 @@
 // - written sounds carry command codes, written lamps 0 or 1, the limit bar is at most a full bar;
 // - a one-shot sound that started (1) is not started again in the next frame unless something
 //   between the two frames may start it again; sound 8 is 0 in the first frame only, then 2;
-// - the odometer stays finite, and after Load no governing pattern is NaN (a NaN pattern never
-//   brakes), whatever the host sends.
+// - the odometer stays finite, and with Load before the first frame no governing pattern is
+//   NaN (a NaN pattern never brakes), whatever the host sends.
 //
 // The host arrays are exactly as long as a host must make them (72 and 25 elements), so any
 // access beyond them is caught by AddressSanitizer.
@@ -107,7 +107,7 @@ struct Host {
     unsigned events = 0;
     bool wasOne[soundSize] = {};
     bool finiteSinceInitialize = true;
-    bool loaded = false;
+    bool loaded = false;  // Load came before the first frame
 };
 
 [[noreturn]] void fail(const Host& h, const char* what, long index, double a, double b) {
@@ -166,9 +166,11 @@ void checkFrame(const Host& h, const HandleCommand& c, const int32_t* panelBefor
     }
 
     // A NaN here would keep the protections from braking for the rest of the run. The patterns
-    // are looked at once Load has given the decelerations their values (before it they are 0,
-    // and a target at an infinite distance gives 0 x infinity). The last value tells whether
-    // the host sent only finite values since Initialize.
+    // are looked at when Load came before the first frame, as every host calls it: frames
+    // before it run with decelerations of 0, where a target at an infinite distance gives
+    // 0 x infinity, and a target at a NaN distance later keeps that pattern from being
+    // recomputed. The last value tells whether the host sent only finite values since
+    // Initialize.
     const bool finite = h.finiteSinceInitialize;
     EXPECT(std::isfinite(basics.odometer), "odometer is not finite", 0, basics.odometer, finite);
     if (h.loaded) {
@@ -461,7 +463,7 @@ void run(ByteReader& in) {
             case 14:
                 if (trace) std::fprintf(stderr, "Load\n");
                 Load();
-                h.loaded = true;
+                h.loaded = h.loaded || h.frames == 0;
                 break;
             case 15: {
                 VehicleSpecRecord spec;
