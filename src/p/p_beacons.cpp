@@ -1,4 +1,6 @@
 // P beacons: stop targets, speed-limit slots, zones and the P end position.
+#include <cmath>
+
 #include "cab/cab_state.h"
 #include "p/p.h"
 #include "p/p_slots.h"
@@ -78,7 +80,9 @@ void immediateStopBeacon(const BeaconRecord& beacon, bool withOverrunZone) {
         if (p.pBrake < 2 && cab.atcFlag53 == 0) p.pBellSound = 1;
         if (withOverrunZone) p.pOverrunEndM = basics.odometer + overrunZoneM + beacon.distance;
         p.pBrake = 2;
-    } else if (beacon.distance != 0.0f && beacon.signal == 0) {
+    } else if (beacon.distance != 0.0f && !std::isnan(beacon.distance) && beacon.signal == 0) {
+        // A distance that is not a number announces no point; stored, it would freeze the stop
+        // pattern and hold the approach lamp on until a release.
         p.pStopTargetM = basics.odometer + beacon.distance;
     } else {
         windowRelease(beacon);

@@ -1,6 +1,8 @@
 // P beacons: stop targets, immediate stops, limit slots, releases, zones and the P end.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "cab/cab_state.h"
 #include "p_fixture.h"
 #include "plugin/beacons.h"
@@ -124,6 +126,15 @@ TEST_F(PBeacons, ImmediateStopBeaconAtDistanceZeroOrProceed) {
     beacon(4, 1, 198.0f, 0);  // proceed: window release
     EXPECT_EQ(p.pStopTargetM, 0.0);
     EXPECT_EQ(p.pBrake, 0);
+}
+
+TEST_F(PBeacons, ImmediateStopBeaconWithNanDistanceSetsNoTarget) {
+    at(1000.0, 80.0f);
+    beacon(4, 0, std::numeric_limits<float>::quiet_NaN(), 0);
+    beacon(5, 0, std::numeric_limits<float>::quiet_NaN(), 0);
+    EXPECT_EQ(p.pStopTargetM, 0.0);
+    EXPECT_EQ(p.pBrake, 0);
+    EXPECT_EQ(p.pZone, 1);
 }
 
 TEST_F(PBeacons, OverrunZoneBeaconNeedsFifteenKmh) {
