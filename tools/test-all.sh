@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: builds the three presets, runs the Linux test suite (unit tests, scenario
 # scripts, the 32-bit DLL checks), then the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the cross-checks of the 32-bit and Windows builds.
+# UndefinedBehaviorSanitizer, a minute of each fuzzer, then the cross-checks of the 32-bit and
+# Windows builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -15,6 +16,9 @@ build/linux/corvane-bench --benchmark_min_time=0.01 >/dev/null
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan -j "$jobs"
 ctest --preset linux-asan -j "$jobs"
+
+# A minute of each fuzzer (hostile call sequences, hostile INI files) from the kept corpus.
+bash fuzz/run.sh 60
 
 # The same results from the 32-bit build under an i386 emulator and from the Windows module
 # under Wine, and INI files read and rewritten alike by both profile layers.
