@@ -90,6 +90,22 @@ linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked
 # and browser components, which nothing here uses.
 wine_env=(env WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=")
 win64_sim() { run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"; }
+
+# Runs every script with RUNNER into DIR and compares each output with the Linux build's.
+compare_traces() {  # RUNNER DIR LABEL
+    local runner=$1 dir=$2 label=$3 script name
+    mkdir -p "$dir"
+    for script in "${scripts[@]}"; do
+        name=$(basename "$script" .scn)
+        "$runner" "$dir/$name" "$script"
+        if cmp -s "$work/linux/$name" "$dir/$name"; then
+            pass
+        else
+            differ "$script: $label"
+            show_diff "$work/linux/$name" "$dir/$name"
+        fi
+    done
+}
 # Wine sees the Linux file system as drive Z:.
 winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
 
@@ -119,35 +135,13 @@ check_float() {
         differ "32-bit unit tests"
         tail -n 30 "$work/unit32.txt"
     fi
-    mkdir -p "$work/linux32"
-    for script in "${scripts[@]}"; do
-        local name
-        name=$(basename "$script" .scn)
-        linux32_sim "$work/linux32/$name" "$script"
-        if cmp -s "$work/linux/$name" "$work/linux32/$name"; then
-            pass
-        else
-            differ "$script: 32-bit trace"
-            show_diff "$work/linux/$name" "$work/linux32/$name"
-        fi
-    done
+    compare_traces linux32_sim "$work/linux32" "32-bit trace"
 }
 
 # --- 2. the 64-bit Windows module under Wine ----------------------------------------------
 check_windows() {
     step "2. Windows build under Wine against the Linux build"
-    mkdir -p "$work/win64"
-    for script in "${scripts[@]}"; do
-        local name
-        name=$(basename "$script" .scn)
-        win64_sim "$work/win64/$name" "$script"
-        if cmp -s "$work/linux/$name" "$work/win64/$name"; then
-            pass
-        else
-            differ "$script: Windows trace"
-            show_diff "$work/linux/$name" "$work/win64/$name"
-        fi
-    done
+    compare_traces win64_sim "$work/win64" "Windows trace"
 }
 
 # --- 3. INI files ------------------------------------------------------------------------
