@@ -132,7 +132,7 @@ def load():
     return u8(14)
 
 
-def spec(notches=8, check=2):
+def vehicle(notches=8, check=2):
     return (u8(15) + pick([8, 4, 7, 1, 0, -1, -2, INT_MAX, INT_MIN], notches) +
             pick([1, 2, 4, 0, 8, 9, -1, INT_MAX, INT_MIN], check))
 
@@ -155,7 +155,7 @@ def reset():
 
 def start(**kw):
     """Settings, vehicle, Load, Initialize, doors closed, reverser forward, Sn reset."""
-    return settings(**kw) + spec() + load() + initialize() + door_close() + reverser(1) + key_down(1)
+    return settings(**kw) + vehicle() + load() + initialize() + door_close() + reverser(1) + key_down(1)
 
 
 def stop_and_reset():
@@ -217,7 +217,7 @@ SEEDS = {
     "clock-jumps": start() + frame(20, 30) + u8(0) + u8(5) + u32(0) + speed_field(30) + u8(0) + u8(5) + u32(1) +
                    speed_field(-30) + u8(0) + u8(4) + u32(50000) + speed_field(0) + frame(0, 5) +
                    u8(0) + u8(6) + u32(0x80000000) + u8(5) + u32(17),
-    "odd-order": frame(20, 40) + spec(-1, INT_MIN) + initialize() + frame(20, 40) + load() + dispose() +
+    "odd-order": frame(20, 40) + vehicle(-1, INT_MIN) + initialize() + frame(20, 40) + load() + dispose() +
                  brake(INT_MAX) + power(INT_MIN) + key_down(INT_MIN) + key_up(255) + frame(20, 40) + initialize() +
                  initialize() + frame(0, 0),
 }
