@@ -122,7 +122,7 @@ void armWorstCase(Host& host) {
     startRun(host);
     constexpr int32_t stepMs = 100;
     constexpr float approachKmh = 36.0f;  // 1 m per frame
-    host.frames(5, stepMs, approachKmh);   // moving: most beacons count only then
+    host.frames(5, stepMs, approachKmh);  // moving: most beacons count only then
 
     // Ps speed-limit slots 1 to 8, each from a code-90 coil followed by the slot beacon of its
     // group (types 15 to 18). They come before any P state: types 17 and 18 also release P

@@ -71,9 +71,26 @@ private:
 };
 
 // Floats that sit on a boundary somewhere in the module, and the extremes of the type.
-constexpr float specialFloats[] = {0.0f, -0.0f, 7.0f, -7.0f, -7.5f, -7.0001f, 10.0f, 10.0001f, 0.01f, 1e-45f,
-                                   std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                                   -std::numeric_limits<float>::max(), 1e9f, -1e9f, 2147483648.0f, -2147483904.0f,
-                                   floatNaN, -floatNaN, floatInf, -floatInf};
+constexpr float specialFloats[] = {0.0f,
+                                   -0.0f,
+                                   7.0f,
+                                   -7.0f,
+                                   -7.5f,
+                                   -7.0001f,
+                                   10.0f,
+                                   10.0001f,
+                                   0.01f,
+                                   1e-45f,
+                                   std::numeric_limits<float>::min(),
+                                   std::numeric_limits<float>::max(),
+                                   -std::numeric_limits<float>::max(),
+                                   1e9f,
+                                   -1e9f,
+                                   2147483648.0f,
+                                   -2147483904.0f,
+                                   floatNaN,
+                                   -floatNaN,
+                                   floatInf,
+                                   -floatInf};
 
 }  // namespace corvane::fuzzing

@@ -70,8 +70,12 @@ enum Event : unsigned { initializeCalled = 1, key3Pressed = 2, key0Released = 4 
 // Sn tones alternate half cycles.
 bool mayStartAgain(int element, unsigned events) {
     switch (element) {
-        case 4: case 11: return true;
-        case 6: case 10: case 21: case 22: return (events & initializeCalled) != 0;
+        case 4:
+        case 11: return true;
+        case 6:
+        case 10:
+        case 21:
+        case 22: return (events & initializeCalled) != 0;
         case 13: return (events & (initializeCalled | key3Pressed)) != 0;
         case 20: return (events & key0Released) != 0;
         default: return false;
@@ -117,8 +121,8 @@ struct Host {
     std::abort();
 }
 
-#define EXPECT(cond, what, index, a, b) \
-    do {                                \
+#define EXPECT(cond, what, index, a, b)                                                    \
+    do {                                                                                   \
         if (!(cond)) fail(h, what, index, static_cast<double>(a), static_cast<double>(b)); \
     } while (0)
 
@@ -136,10 +140,12 @@ void checkFrame(const Host& h, const HandleCommand& c, const int32_t* panelBefor
            c.auxCommand, c.brake);
 
     for (int i = 0; i < panelSize; ++i) {
-        if (!contains(writtenPanel, i)) EXPECT(panel[i] == panelBefore[i], "panel element written", i, panel[i], panelBefore[i]);
+        if (!contains(writtenPanel, i))
+            EXPECT(panel[i] == panelBefore[i], "panel element written", i, panel[i], panelBefore[i]);
     }
     for (int i = 0; i < soundSize; ++i) {
-        if (!contains(writtenSound, i)) EXPECT(sound[i] == soundBefore[i], "sound element written", i, sound[i], soundBefore[i]);
+        if (!contains(writtenSound, i))
+            EXPECT(sound[i] == soundBefore[i], "sound element written", i, sound[i], soundBefore[i]);
     }
     for (int i : writtenSound) {
         const int32_t v = sound[i];
@@ -148,7 +154,8 @@ void checkFrame(const Host& h, const HandleCommand& c, const int32_t* panelBefor
         }
     }
     for (int i : lampPanel) {
-        if (panel[i] != panelBefore[i]) EXPECT(panel[i] == 0 || panel[i] == 1, "lamp value", i, panel[i], panelBefore[i]);
+        if (panel[i] != panelBefore[i])
+            EXPECT(panel[i] == 0 || panel[i] == 1, "lamp value", i, panel[i], panelBefore[i]);
     }
     if (panel[71] != panelBefore[71]) EXPECT(panel[71] >= 0 && panel[71] <= 2, "panel 71 value", 71, panel[71], 0);
     EXPECT(panel[19] <= cab.barFullNumber, "limit bar above a full bar", 19, panel[19], cab.barFullNumber);
@@ -197,10 +204,13 @@ void frame(Host& h, int32_t time, float speed) {
     h.time = time;
     h.speed = speed;
     if (!std::isfinite(speed)) h.finiteSinceInitialize = false;
-    if (trace) std::fprintf(stderr, "Elapse time=%d speed=%a (%g)\n", time, static_cast<double>(speed), static_cast<double>(speed));
+    if (trace)
+        std::fprintf(stderr, "Elapse time=%d speed=%a (%g)\n", time, static_cast<double>(speed),
+                     static_cast<double>(speed));
 
     const HandleCommand c = Elapse(state, h.panel.get(), h.sound.get());
-    if (trace) std::fprintf(stderr, "  -> brake %d power %d reverser %d aux %d\n", c.brake, c.power, c.reverser, c.auxCommand);
+    if (trace)
+        std::fprintf(stderr, "  -> brake %d power %d reverser %d aux %d\n", c.brake, c.power, c.reverser, c.auxCommand);
     checkFrame(h, c, panelBefore, soundBefore);
     ++h.frames;
     h.events = 0;
@@ -219,7 +229,8 @@ int32_t pickTime(Host& h) {
         case 3: return h.time;
         case 4: return static_cast<int32_t>(now - arg % 100001);
         case 5: {
-            constexpr int32_t table[] = {INT32_MAX, INT32_MIN, 0, -1, 1, INT32_MAX - 100, INT32_MIN + 100, 65000, 60000};
+            constexpr int32_t table[] = {INT32_MAX,       INT32_MIN,       0,     -1,   1,
+                                         INT32_MAX - 100, INT32_MIN + 100, 65000, 60000};
             return table[arg % std::size(table)];
         }
         case 6: return static_cast<int32_t>(arg);
@@ -233,7 +244,8 @@ float pickSpeed(Host& h) {
     const uint8_t mode = h.in.u8();
     const uint32_t arg = h.in.u32();
     switch (mode % 8) {
-        case 0: case 1: return static_cast<float>(static_cast<int32_t>(arg % 2001) - 200) / 10.0f;
+        case 0:
+        case 1: return static_cast<float>(static_cast<int32_t>(arg % 2001) - 200) / 10.0f;
         case 2: return h.speed;
         case 3: return h.speed + static_cast<float>(static_cast<int32_t>(arg % 101) - 50) / 10.0f;
         case 4: return static_cast<float>(static_cast<int32_t>(arg % 4001) - 2000) / 100.0f;
@@ -247,7 +259,8 @@ float pickDistance(ByteReader& in) {
     const uint8_t mode = in.u8();
     const uint32_t arg = in.u32();
     switch (mode % 5) {
-        case 0: case 1: return static_cast<float>(arg % 3001) / 2.0f;
+        case 0:
+        case 1: return static_cast<float>(arg % 3001) / 2.0f;
         case 2: return static_cast<float>(static_cast<int32_t>(arg % 201) - 100);
         case 3: return specialFloats[arg % std::size(specialFloats)];
         default: return std::bit_cast<float>(arg);
@@ -268,7 +281,8 @@ int32_t pickOptional(ByteReader& in) {
         case 2: return static_cast<int32_t>(arg % 1001) * 1000 + static_cast<int32_t>(arg / 1001 % 201);
         case 3: return static_cast<int32_t>(arg % 301) * 100;
         case 4: {
-            constexpr int32_t table[] = {INT32_MIN, INT32_MAX, -1, -80, 10000, 10001, 20100, 20101, 20000, 150, 1000, 999};
+            constexpr int32_t table[] = {INT32_MIN, INT32_MAX, -1,    -80, 10000, 10001,
+                                         20100,     20101,     20000, 150, 1000,  999};
             return table[arg % std::size(table)];
         }
         default: return static_cast<int32_t>(arg);
@@ -278,8 +292,8 @@ int32_t pickOptional(ByteReader& in) {
 void beacon(Host& h) {
     ByteReader& in = h.in;
     BeaconRecord b;
-    b.type = in.pickInt({0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 25, 50, 55, 60, 61, 64,
-                         70, 2, 21, 65, 71, -1});
+    b.type = in.pickInt({0,  1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                         17, 18, 19, 20, 25, 50, 55, 60, 61, 64, 70, 2,  21, 65, 71, -1});
     b.signal = in.pickInt({0, 0, 1, 2, -1});
     b.distance = pickDistance(in);
     b.optional = pickOptional(in);
@@ -381,7 +395,8 @@ void run(ByteReader& in) {
     long budget = 20000;  // frames per input, so that one input stays quick
     for (int op = 0; op < 4000 && !in.empty() && budget > 0; ++op) {
         switch (in.u8() % 20) {
-            case 0: case 19: {
+            case 0:
+            case 19: {
                 const int32_t time = pickTime(h);
                 nextFrame(h, time, pickSpeed(h), budget);
                 break;
@@ -404,7 +419,8 @@ void run(ByteReader& in) {
                 const int count = 1 + in.u8() % 16;
                 const uint32_t step = static_cast<uint32_t>(std::lround(metres * 3600.0 / kmh / count));
                 for (int n = 0; n < count && budget > 0; ++n) {
-                    nextFrame(h, static_cast<int32_t>(static_cast<uint32_t>(h.time) + step), static_cast<float>(kmh), budget);
+                    nextFrame(h, static_cast<int32_t>(static_cast<uint32_t>(h.time) + step), static_cast<float>(kmh),
+                              budget);
                 }
                 break;
             }
@@ -487,7 +503,9 @@ void run(ByteReader& in) {
                 break;
             default:
                 // The driver's usual reset after a protection stop: standstill, emergency notch, key 3.
-                if (trace) std::fprintf(stderr, "reset: SetBrake %d, SetPower 0, Elapse at 0 km/h, KeyDown 3\n", h.emergencyNotch);
+                if (trace)
+                    std::fprintf(stderr, "reset: SetBrake %d, SetPower 0, Elapse at 0 km/h, KeyDown 3\n",
+                                 h.emergencyNotch);
                 h.brakeNotch = h.emergencyNotch;
                 h.powerNotch = 0;
                 SetBrake(h.brakeNotch);

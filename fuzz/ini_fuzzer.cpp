@@ -47,10 +47,10 @@ std::string moduleFile;    // the module file the attach routine derives the INI
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
-constexpr const char* keyNames[] = {"SnEnabled",   "PEnabled",     "PsEnabled",     "EBEnabled",    "LogEnabled",
-                                    "PsMaxspeed",  "Speedmeter",   "Psdecelerate",  "Pdecelerate",  "BarFullGauge",
-                                    "BarFullNumber", "SnSpeedTimer", "DIR",         "Margin",       "ATCdisplay",
-                                    "West",        "Version",      "OutputLogSn",   "OutputLogP",   "OutputLogPs"};
+constexpr const char* keyNames[] = {"SnEnabled",     "PEnabled",     "PsEnabled",    "EBEnabled",   "LogEnabled",
+                                    "PsMaxspeed",    "Speedmeter",   "Psdecelerate", "Pdecelerate", "BarFullGauge",
+                                    "BarFullNumber", "SnSpeedTimer", "DIR",          "Margin",      "ATCdisplay",
+                                    "West",          "Version",      "OutputLogSn",  "OutputLogP",  "OutputLogPs"};
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "\n*** %s\n", what.c_str());
@@ -92,7 +92,8 @@ Text decode(std::string_view file) {
         for (size_t i = 0; i < file.size(); i += 2) {
             const auto first = static_cast<uint8_t>(file[i]);
             const auto second = static_cast<uint8_t>(file[i + 1]);
-            text.units += static_cast<char16_t>(text.form == Form::utf16Little ? second << 8 | first : first << 8 | second);
+            text.units +=
+                static_cast<char16_t>(text.form == Form::utf16Little ? second << 8 | first : first << 8 | second);
         }
         if (text.units.starts_with(u'\uFEFF')) {
             text.innerMark = true;
@@ -211,7 +212,8 @@ void checkReadBack(const SettingsRecord& written, const char* path) {
     SettingsRecord again;
     again.transfer(path, SettingsRecord::Direction::reading);
     auto integer = [](const char* name, int32_t want, int32_t got) {
-        if (want != got) fail(std::string(name) + " reads back as " + std::to_string(got) + ", written " + std::to_string(want));
+        if (want != got)
+            fail(std::string(name) + " reads back as " + std::to_string(got) + ", written " + std::to_string(want));
     };
     auto real = [](const char* name, double want, double got) {
         char message[200];

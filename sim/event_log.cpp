@@ -14,22 +14,34 @@ struct Name {
 
 // What the module shows on the panel elements it writes.
 constexpr Name panelNames[] = {
-    {0, "Sn normal lamp"},       {1, "Sn alarm lamp"},      {2, "P in-service lamp"},
-    {3, "P pattern approach lamp"}, {4, "P override lamp"}, {5, "P brake lamp"},
-    {6, "P active lamp"},        {10, "EB lamp"},            {11, "Ps supervising lamp 1"},
-    {12, "Ps supervising lamp 2"},           {13, "Ps pattern lamp"},    {14, "Ps approach warning lamp"},
-    {15, "Ps brake lamp"},       {18, "speed bar"},          {19, "limit bar"},
-    {52, "status flag 52"},      {53, "status flag 53"},     {54, "status flag 54"},
-    {57, "status flag 57"},      {58, "status flag 58"},     {59, "status flag 59"},
-    {70, "status flag 70"},      {71, "status flag 71"},
+    {0, "Sn normal lamp"},          {1, "Sn alarm lamp"},    {2, "P in-service lamp"},
+    {3, "P pattern approach lamp"}, {4, "P override lamp"},  {5, "P brake lamp"},
+    {6, "P active lamp"},           {10, "EB lamp"},         {11, "Ps supervising lamp 1"},
+    {12, "Ps supervising lamp 2"},  {13, "Ps pattern lamp"}, {14, "Ps approach warning lamp"},
+    {15, "Ps brake lamp"},          {18, "speed bar"},       {19, "limit bar"},
+    {52, "status flag 52"},         {53, "status flag 53"},  {54, "status flag 54"},
+    {57, "status flag 57"},         {58, "status flag 58"},  {59, "status flag 59"},
+    {70, "status flag 70"},         {71, "status flag 71"},
 };
 
 // The sounds the module commands.
 constexpr Name soundNames[] = {
-    {0, "Sn alarm bell"},   {1, "Sn awaiting-reset sound"}, {2, "P chime stroke A"},        {3, "EB alarm"},
-    {4, "P bell"},          {6, "P emergency alarm"},   {7, "P override warning"}, {8, "start-up sound 8"},
-    {10, "Ps pattern chime"}, {11, "Ps warning chime"}, {12, "Ps clear chime"},  {13, "Ps brake sound"},
-    {20, "Sn confirmation chime"}, {21, "Sn reset-wait tone A"},        {22, "Sn reset-wait tone B"},       {23, "P chime stroke B"},
+    {0, "Sn alarm bell"},
+    {1, "Sn awaiting-reset sound"},
+    {2, "P chime stroke A"},
+    {3, "EB alarm"},
+    {4, "P bell"},
+    {6, "P emergency alarm"},
+    {7, "P override warning"},
+    {8, "start-up sound 8"},
+    {10, "Ps pattern chime"},
+    {11, "Ps warning chime"},
+    {12, "Ps clear chime"},
+    {13, "Ps brake sound"},
+    {20, "Sn confirmation chime"},
+    {21, "Sn reset-wait tone A"},
+    {22, "Sn reset-wait tone B"},
+    {23, "P chime stroke B"},
     {24, "status word"},
 };
 
@@ -43,13 +55,33 @@ const char* nameOf(const Name* table, size_t count, int index) {
 // The systems that act on a beacon type.
 const char* beaconSystems(int32_t type) {
     switch (type) {
-        case 0: case 1: return "Ps, Sn";
-        case 3: case 4: case 5: case 6: case 7: case 8: case 10: case 25: return "P";
+        case 0:
+        case 1: return "Ps, Sn";
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 10:
+        case 25: return "P";
         case 9: return "P, Sn";
-        case 11: case 13: case 14: case 15: case 16: case 64: case 70: return "Ps";
-        case 12: case 50: case 55: return "Sn, Ps";
-        case 17: case 18: case 19: case 20: return "Ps, P";
-        case 60: case 61: return "Sn";
+        case 11:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 64:
+        case 70: return "Ps";
+        case 12:
+        case 50:
+        case 55: return "Sn, Ps";
+        case 17:
+        case 18:
+        case 19:
+        case 20: return "Ps, P";
+        case 60:
+        case 61: return "Sn";
         default: return "no system";
     }
 }
@@ -73,8 +105,8 @@ std::string formatReal(double value) {
 }  // namespace
 
 std::string describeBeacon(const BeaconRecord& b) {
-    std::string text = "beacon type " + std::to_string(b.type) + " (" + beaconSystems(b.type) + ") signal " +
-                       std::to_string(b.signal);
+    std::string text =
+        "beacon type " + std::to_string(b.type) + " (" + beaconSystems(b.type) + ") signal " + std::to_string(b.signal);
     if (b.distance != 0.0f) text += " distance " + formatReal(b.distance);
     // Ps frequency coils carry their frequency code in the optional value.
     text += (b.type == 70 || b.type == 14 ? " code " : " optional ") + std::to_string(b.optional);
@@ -116,14 +148,12 @@ std::string describeBrakeCommand(int32_t notch, int32_t brakeNotches) {
     return "notch " + std::to_string(notch);
 }
 
-void EventLog::header() {
-    out_.text("    time s  position m    km/h  event\n");
-}
+void EventLog::header() { out_.text("    time s  position m    km/h  event\n"); }
 
 void EventLog::line(const EventPlace& at, const std::string& text) {
     char prefix[64];
-    int n = std::snprintf(prefix, sizeof prefix, "%10.3f  %10.1f  %6.1f  ", at.timeMs / 1000.0, at.positionM,
-                          at.speedKmh);
+    int n =
+        std::snprintf(prefix, sizeof prefix, "%10.3f  %10.1f  %6.1f  ", at.timeMs / 1000.0, at.positionM, at.speedKmh);
     out_.text(std::string_view(prefix, n > 0 ? static_cast<size_t>(n) : 0));
     out_.text(text);
     out_.text("\n");
@@ -150,8 +180,7 @@ void EventLog::finish(const EventPlace& at, const int32_t* panel) {
 
 void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, const HandleCommand& after,
                             const int32_t* panelBefore, const int32_t* panelAfter, const int32_t* soundBefore,
-                            const int32_t* soundAfter, int32_t driverBrake, int32_t driverPower,
-                            int32_t brakeNotches) {
+                            const int32_t* soundAfter, int32_t driverBrake, int32_t driverPower, int32_t brakeNotches) {
     const int64_t now = at.timeMs;
     // Blinking and repeating that have ended.
     for (int k = 0; k < hostArraySize && activeRepeats_ > 0; ++k) {
@@ -159,8 +188,9 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
         if (p.active && (now < p.lastMs || now - p.lastMs > 1000)) {
             p.active = false;
             --activeRepeats_;
-            line(at, panelName(k) + " stops blinking, " + panelState(panelBefore[k]) + " since " + formatSeconds(p.lastMs) +
-                         " (panel " + std::to_string(k) + " = " + std::to_string(panelBefore[k]) + ")");
+            line(at, panelName(k) + " stops blinking, " + panelState(panelBefore[k]) + " since " +
+                         formatSeconds(p.lastMs) + " (panel " + std::to_string(k) + " = " +
+                         std::to_string(panelBefore[k]) + ")");
         }
         Repeat& s = soundRepeat_[k];
         if (s.active && (now < s.lastMs || now - s.lastMs > 1000)) {
@@ -181,8 +211,9 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
         line(at, text);
     }
     // Most frames change nothing the log shows: whole arrays are compared first.
-    const bool panelChanged = std::memcmp(panelBefore, panelAfter, 18 * sizeof(int32_t)) != 0 ||
-                              std::memcmp(panelBefore + 20, panelAfter + 20, (hostArraySize - 20) * sizeof(int32_t)) != 0;
+    const bool panelChanged =
+        std::memcmp(panelBefore, panelAfter, 18 * sizeof(int32_t)) != 0 ||
+        std::memcmp(panelBefore + 20, panelAfter + 20, (hostArraySize - 20) * sizeof(int32_t)) != 0;
     for (int k = 0; k < hostArraySize && panelChanged; ++k) {
         if (k == 18 || k == 19 || panelAfter[k] == panelBefore[k]) continue;
         Repeat& r = panelRepeat_[k];

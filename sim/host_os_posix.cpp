@@ -20,9 +20,7 @@ void* openLibrary(const std::string& path, std::string& error) {
     return library;
 }
 
-Proc findExport(void* library, const char* name) {
-    return reinterpret_cast<Proc>(dlsym(library, name));
-}
+Proc findExport(void* library, const char* name) { return reinterpret_cast<Proc>(dlsym(library, name)); }
 
 void closeLibrary(void* library) { dlclose(library); }
 

@@ -17,9 +17,9 @@ namespace {
 
 std::string systemMessage(DWORD code) {
     char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(code);
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
@@ -69,8 +69,8 @@ std::string makeRunFolder(std::string& error) {
     }
     DWORD pid = GetCurrentProcessId();
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        std::string path = std::string(base) + "corvane-sim-" + std::to_string(pid) + "-" +
-                           std::to_string(GetTickCount() + attempt);
+        std::string path =
+            std::string(base) + "corvane-sim-" + std::to_string(pid) + "-" + std::to_string(GetTickCount() + attempt);
         if (CreateDirectoryA(path.c_str(), nullptr)) return path;
         DWORD code = GetLastError();
         if (code != ERROR_ALREADY_EXISTS) {

@@ -171,8 +171,10 @@ int run(int argc, char** argv) {
                                          folder.path().string() + ": " + ec.message()};
     }
     const fs::path iniPath = fs::path(copy).replace_extension(".ini");
-    struct { const IniText& text; fs::path path; } files[] = {
-        {script.moduleIni, iniPath}, {script.atsIni, folder.path() / "ATS.INI"}};
+    struct {
+        const IniText& text;
+        fs::path path;
+    } files[] = {{script.moduleIni, iniPath}, {script.atsIni, folder.path() / "ATS.INI"}};
     for (const auto& file : files) {
         if (file.text.used && !writeIniText(file.text, file.path.string())) {
             throw Failure{exitRunFailed, "cannot write " + file.path.string()};

@@ -67,8 +67,8 @@ Axis makeAxis(double low, double high, int ticks, double pixelLow, double pixelH
 
 // A polyline of the points, leaving out points closer than half a pixel to the last one kept.
 std::string polyline(const std::vector<std::pair<double, double>>& points, const char* colour, double width) {
-    std::string out = "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" +
-                      num(width) + "\" stroke-linejoin=\"round\" points=\"";
+    std::string out = "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" + num(width) +
+                      "\" stroke-linejoin=\"round\" points=\"";
     double lastX = -1e9, lastY = -1e9;
     for (size_t k = 0; k < points.size(); ++k) {
         auto [x, y] = points[k];
@@ -126,8 +126,8 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(pageWidth) + "\" height=\"" +
-           num(pageHeight) + "\" viewBox=\"0 0 " + num(pageWidth) + " " + num(pageHeight) +
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(pageWidth) + "\" height=\"" + num(pageHeight) +
+           "\" viewBox=\"0 0 " + num(pageWidth) + " " + num(pageHeight) +
            "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
     svg += "<title>" + escapeXml(title) + "</title>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
@@ -222,8 +222,8 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
         }
         k = next;
         svg += "<path d=\"M" + num(px) + "," + num(py - 6) + " l5,6 l-5,6 l-5,-6 z\" fill=\"#222\"/>";
-        svg += "<text x=\"" + num(px) + "\" y=\"" + num(py - 10) + "\" text-anchor=\"middle\">" + keysText +
-               "</text>\n";
+        svg +=
+            "<text x=\"" + num(px) + "\" y=\"" + num(py - 10) + "\" text-anchor=\"middle\">" + keysText + "</text>\n";
     }
     svg += "</g>\n";
 
@@ -253,7 +253,8 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
     ly += 24;
     entryBand(emergencyColour, "emergency brake");
     entryBand(serviceColour, "service brake");
-    svg += "<text x=\"" + num(lx) + "\" y=\"" + num(ly + 4) + "\" font-size=\"11\" fill=\"#555\">(imposed by the</text>\n";
+    svg +=
+        "<text x=\"" + num(lx) + "\" y=\"" + num(ly + 4) + "\" font-size=\"11\" fill=\"#555\">(imposed by the</text>\n";
     svg += "<text x=\"" + num(lx) + "\" y=\"" + num(ly + 18) + "\" font-size=\"11\" fill=\"#555\">protection)</text>\n";
     svg += "</g>\n</svg>\n";
     return svg;

@@ -23,14 +23,11 @@ std::string describeCondition(const Command& c) {
     return text;
 }
 
-const char* reverserName(int32_t position) {
-    return position > 0 ? "forward" : position < 0 ? "backward" : "neutral";
-}
+const char* reverserName(int32_t position) { return position > 0 ? "forward" : position < 0 ? "backward" : "neutral"; }
 
 }  // namespace
 
-Runner::Runner(const Script& script, const RunSettings& settings, Output& out)
-    : script_(script), settings_(settings) {
+Runner::Runner(const Script& script, const RunSettings& settings, Output& out) : script_(script), settings_(settings) {
     if (settings_.events) {
         events_ = std::make_unique<EventLog>(out);
     } else {
@@ -66,16 +63,14 @@ void Runner::execute(const Command& c) {
             note("Initialize(" + std::to_string(c.i[0]) + ")");
             api.Initialize(c.i[0]);
             break;
-        case Op::Frame:
-            frame(c.i[0], static_cast<float>(c.r[0]));
-            break;
+        case Op::Frame: frame(c.i[0], static_cast<float>(c.r[0])); break;
         case Op::Frames: {
             const int64_t from = c.i[0], to = c.i[1], step = c.i[2];
             const bool ramp = c.argCount == 5;
             for (int64_t t = from; t <= to; t += step) {
                 double v = c.r[0];
-                if (ramp && to > from) v = c.r[0] + (c.r[1] - c.r[0]) * static_cast<double>(t - from) /
-                                                        static_cast<double>(to - from);
+                if (ramp && to > from)
+                    v = c.r[0] + (c.r[1] - c.r[0]) * static_cast<double>(t - from) / static_cast<double>(to - from);
                 frame(static_cast<int32_t>(t), static_cast<float>(v));
             }
             break;
@@ -144,9 +139,7 @@ void Runner::execute(const Command& c) {
             note("host sets sound " + std::to_string(c.i[0]) + " to " + std::to_string(c.i[1]));
             sound_[c.i[0]] = c.i[1];
             break;
-        case Op::Train:
-            train_ = TrainModel{c.r[0], c.r[1], c.r[2], c.i[0]};
-            break;
+        case Op::Train: train_ = TrainModel{c.r[0], c.r[1], c.r[2], c.i[0]}; break;
         case Op::Place: {
             Placed p{c.r[0], BeaconRecord{c.i[0], c.i[1], static_cast<float>(c.r[1]), c.i[2]}};
             auto at = std::upper_bound(placed_.begin(), placed_.end(), p.x,
@@ -154,9 +147,7 @@ void Runner::execute(const Command& c) {
             placed_.insert(at, p);
             break;
         }
-        case Op::Drive:
-            drive(c);
-            break;
+        case Op::Drive: drive(c); break;
     }
 }
 
@@ -198,14 +189,14 @@ void Runner::passBeacons(double from, double to) {
     auto byX = [](const Placed& q, double x) { return q.x < x; };
     if (to > from) {
         // from < X <= to
-        auto first = std::upper_bound(placed_.begin(), placed_.end(), from,
-                                      [](double x, const Placed& q) { return x < q.x; });
+        auto first =
+            std::upper_bound(placed_.begin(), placed_.end(), from, [](double x, const Placed& q) { return x < q.x; });
         for (auto it = first; it != placed_.end() && it->x <= to; ++it) sendBeacon(it->beacon, "passed", it->x);
     } else {
         // to < X <= from, nearest first
         auto first = std::lower_bound(placed_.begin(), placed_.end(), to, byX);
-        auto last = std::upper_bound(placed_.begin(), placed_.end(), from,
-                                     [](double x, const Placed& q) { return x < q.x; });
+        auto last =
+            std::upper_bound(placed_.begin(), placed_.end(), from, [](double x, const Placed& q) { return x < q.x; });
         for (auto it = last; it != first;) {
             --it;
             if (it->x > to) sendBeacon(it->beacon, "passed", it->x);
@@ -244,8 +235,8 @@ void Runner::drive(const Command& c) {
             char where[128];
             std::snprintf(where, sizeof where, " (the train is at %.1f m, %.1f km/h, power %d, reverser %d)",
                           positionM_, v, command_.power, command_.reverser);
-            throw RunError(c.line, "'drive' did not reach " + describeCondition(c) + " within 24 simulated hours" +
-                                       where);
+            throw RunError(c.line,
+                           "'drive' did not reach " + describeCondition(c) + " within 24 simulated hours" + where);
         }
     }
 }

@@ -26,11 +26,11 @@ struct RunError : std::runtime_error {
 };
 
 struct RunSettings {
-    std::string modulePath;  // the copy in the run folder
+    std::string modulePath;    // the copy in the run folder
     std::string moduleSource;  // the module as the user named it, for messages
-    std::string iniPath;     // the INI file beside it
-    bool events = false;     // the event log instead of the trace
-    bool plot = false;       // collect the chart
+    std::string iniPath;       // the INI file beside it
+    bool events = false;       // the event log instead of the trace
+    bool plot = false;         // collect the chart
 };
 
 class Runner {

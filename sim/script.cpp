@@ -104,10 +104,14 @@ std::string_view verbatimRest(std::string_view line, size_t commandEnd) {
 
 Until parseCondition(int lineNumber, std::string_view text, double& bound) {
     if (text == "stop") return Until::Stop;
-    struct Prefix { const char* text; Until until; };
-    static constexpr Prefix prefixes[] = {
-        {"t>=", Until::TimeAtLeast}, {"x>=", Until::PositionAtLeast},
-        {"v>=", Until::SpeedAtLeast}, {"v<=", Until::SpeedAtMost}};
+    struct Prefix {
+        const char* text;
+        Until until;
+    };
+    static constexpr Prefix prefixes[] = {{"t>=", Until::TimeAtLeast},
+                                          {"x>=", Until::PositionAtLeast},
+                                          {"v>=", Until::SpeedAtLeast},
+                                          {"v<=", Until::SpeedAtMost}};
     for (const Prefix& p : prefixes) {
         std::string_view prefix(p.text);
         if (text.substr(0, prefix.size()) != prefix) continue;
@@ -123,8 +127,8 @@ Until parseCondition(int lineNumber, std::string_view text, double& bound) {
         }
         return p.until;
     }
-    throw ScriptError(lineNumber, "'drive': unknown condition " + quoted(text) +
-                                      " (use t>=MS, x>=M, v>=KMH, v<=KMH or stop)");
+    throw ScriptError(lineNumber,
+                      "'drive': unknown condition " + quoted(text) + " (use t>=MS, x>=M, v>=KMH, v<=KMH or stop)");
 }
 
 Command parseDrive(int lineNumber, const std::vector<std::string_view>& words) {
@@ -179,14 +183,14 @@ void checkCommand(const Command& c) {
         case Op::Panel:
         case Op::Sound:
             if (c.i[0] < 0 || c.i[0] > 255) {
-                fail(std::string(c.op == Op::Panel ? "'panel'" : "'sound'") + ": index " +
-                     std::to_string(c.i[0]) + " is out of range (0 to 255)");
+                fail(std::string(c.op == Op::Panel ? "'panel'" : "'sound'") + ": index " + std::to_string(c.i[0]) +
+                     " is out of range (0 to 255)");
             }
             break;
         case Op::Frames:
             if (c.i[2] <= 0) fail("'frames': STEP must be at least 1 ms");
-            if (c.i[1] < c.i[0]) fail("'frames': TO (" + std::to_string(c.i[1]) + ") is before FROM (" +
-                                      std::to_string(c.i[0]) + ")");
+            if (c.i[1] < c.i[0])
+                fail("'frames': TO (" + std::to_string(c.i[1]) + ") is before FROM (" + std::to_string(c.i[0]) + ")");
             break;
         case Op::Train:
             if (c.r[0] < 0 || c.r[1] <= 0 || c.r[2] <= 0) {
@@ -194,17 +198,18 @@ void checkCommand(const Command& c) {
             }
             if (c.i[0] <= 0) fail("'train': POWERNOTCHES must be at least 1");
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
 bool needsModule(Op op) {
     switch (op) {
-        case Op::Panel: case Op::Sound: case Op::Train: case Op::Place: case Op::Load:
-            return false;
-        default:
-            return true;
+        case Op::Panel:
+        case Op::Sound:
+        case Op::Train:
+        case Op::Place:
+        case Op::Load: return false;
+        default: return true;
     }
 }
 
@@ -308,7 +313,8 @@ Script parseScript(std::string_view text) {
             if (loaded) throw ScriptError(lineNumber, "'load' may come only once");
             loaded = true;
         } else if (!loaded && needsModule(command.op)) {
-            throw ScriptError(lineNumber, quoted(name) + " calls the module, which is not loaded yet (add 'load' before it)");
+            throw ScriptError(lineNumber,
+                              quoted(name) + " calls the module, which is not loaded yet (add 'load' before it)");
         }
         script.commands.push_back(command);
     }

@@ -11,8 +11,28 @@
 namespace corvane::sim {
 
 enum class Op : uint8_t {
-    Load, Vehicle, Initialize, Frame, Frames, Brake, Power, Reverser, KeyDown, KeyUp, Horn,
-    DoorOpen, DoorClose, Signal, Beacon, Version, Dispose, Panel, Sound, Train, Place, Drive,
+    Load,
+    Vehicle,
+    Initialize,
+    Frame,
+    Frames,
+    Brake,
+    Power,
+    Reverser,
+    KeyDown,
+    KeyUp,
+    Horn,
+    DoorOpen,
+    DoorClose,
+    Signal,
+    Beacon,
+    Version,
+    Dispose,
+    Panel,
+    Sound,
+    Train,
+    Place,
+    Drive,
 };
 
 // The stop condition of a `drive` line.
@@ -23,10 +43,10 @@ enum class Until : uint8_t { TimeAtLeast, PositionAtLeast, SpeedAtLeast, SpeedAt
 struct Command {
     Op op{};
     int line = 0;
-    int argCount = 0;    // arguments given (matters for optional ones)
-    int32_t i[4] = {};   // integer arguments, in order
-    double r[3] = {};    // real arguments, in order
-    Until until{};       // `drive` only; its bound is r[0]
+    int argCount = 0;   // arguments given (matters for optional ones)
+    int32_t i[4] = {};  // integer arguments, in order
+    double r[3] = {};   // real arguments, in order
+    Until until{};      // `drive` only; its bound is r[0]
 };
 
 // A file that Setup lines create; `used` is false when no line names it.
@@ -44,8 +64,7 @@ struct Script {
 // A bad line: reported as SCRIPT:LINE: message.
 struct ScriptError : std::runtime_error {
     int line;
-    ScriptError(int lineNumber, const std::string& message)
-        : std::runtime_error(message), line(lineNumber) {}
+    ScriptError(int lineNumber, const std::string& message) : std::runtime_error(message), line(lineNumber) {}
 };
 
 // Parses the text of a script; throws ScriptError at the first bad line.

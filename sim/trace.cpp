@@ -48,9 +48,9 @@ void TraceWriter::row(int32_t time, float speed, const HandleCommand& command, c
     for (int r = 0; r < runCount; ++r) {
         const Run run = rowRuns[r];
         // Each run lies within the command, the panel or the sounds.
-        const int32_t* values = run.first < 4                      ? fields + run.first
+        const int32_t* values = run.first < 4                     ? fields + run.first
                                 : run.first < 4 + tracePanelCount ? panel + (run.first - 4)
-                                                                   : sound + (run.first - 4 - tracePanelCount);
+                                                                  : sound + (run.first - 4 - tracePanelCount);
         const size_t bytes = static_cast<size_t>(run.end - run.first) * sizeof(int32_t);
         if (!haveRow_ || std::memcmp(values, lastValues_ + run.first, bytes) != 0) {
             std::memcpy(lastValues_ + run.first, values, bytes);

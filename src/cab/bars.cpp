@@ -21,8 +21,8 @@ int32_t barValue(double speedKmh) { return toInt32(cab.barFullNumber * speedKmh 
 
 void writeSpeedBar(int32_t* panel) {
     // Panel 52 and 53 are read before this frame's mirror writes them.
-    const bool shown = pSupervising() || psSupervising() ||
-                       (panel[53] != 0 && panel[52] != 0 && settings.ATCdisplay != 0);
+    const bool shown =
+        pSupervising() || psSupervising() || (panel[53] != 0 && panel[52] != 0 && settings.ATCdisplay != 0);
     if (!shown) {
         panel[18] = 0;
         return;

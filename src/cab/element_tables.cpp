@@ -29,29 +29,18 @@ struct Link {
 };
 
 constexpr Link panelLinks[] = {
-    {0, &sn.snNormalLamp, Group::sn},   {1, &sn.snAlarmLamp, Group::sn},
-    {10, &eb.ebLamp, Group::eb},        {11, &ps.psOn1, Group::ps},
-    {12, &ps.psOn2, Group::ps},         {13, &ps.psPatternActive, Group::ps},
+    {0, &sn.snNormalLamp, Group::sn},    {1, &sn.snAlarmLamp, Group::sn}, {10, &eb.ebLamp, Group::eb},
+    {11, &ps.psOn1, Group::ps},          {12, &ps.psOn2, Group::ps},      {13, &ps.psPatternActive, Group::ps},
     {14, &ps.psApproachWarn, Group::ps}, {15, &ps.psBrake, Group::ps},
 };
 
 // In the order the elements are written within each group.
 constexpr Link soundLinks[] = {
-    {0, &sn.snAlarmSound, Group::sn},
-    {1, &sn.snResetWaitSound, Group::sn},
-    {8, &cab.sound8Command, Group::sn},
-    {20, &sn.snConfirmSound, Group::sn},
-    {21, &sn.snToneASound, Group::sn},
-    {22, &sn.snToneBSound, Group::sn},
-    {3, &eb.ebSound, Group::eb},
-    {2, &p.pChimeASound, Group::pChime},
-    {23, &p.pChimeBSound, Group::pChime},
-    {4, &p.pBellSound, Group::pBell},
-    {6, &p.pEmergencySound, Group::pBell},
-    {7, &p.pOverrideSound, Group::pBell},
-    {10, &ps.psPatternSound, Group::ps},
-    {11, &ps.psWarnSound, Group::ps},
-    {12, &ps.psClearSound, Group::ps},
+    {0, &sn.snAlarmSound, Group::sn},    {1, &sn.snResetWaitSound, Group::sn},  {8, &cab.sound8Command, Group::sn},
+    {20, &sn.snConfirmSound, Group::sn}, {21, &sn.snToneASound, Group::sn},     {22, &sn.snToneBSound, Group::sn},
+    {3, &eb.ebSound, Group::eb},         {2, &p.pChimeASound, Group::pChime},   {23, &p.pChimeBSound, Group::pChime},
+    {4, &p.pBellSound, Group::pBell},    {6, &p.pEmergencySound, Group::pBell}, {7, &p.pOverrideSound, Group::pBell},
+    {10, &ps.psPatternSound, Group::ps}, {11, &ps.psWarnSound, Group::ps},      {12, &ps.psClearSound, Group::ps},
     {13, &ps.psBrakeSound, Group::ps},
 };
 

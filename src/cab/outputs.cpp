@@ -28,9 +28,9 @@ void writeOutputs(int32_t* panel, int32_t* sound) {
 // unchanged.
 void resetOneShotSounds() {
     static constexpr int32_t* oneShots[] = {
-        &ps.psPatternSound, &ps.psWarnSound,     &ps.psClearSound,  &ps.psBrakeSound,
-        &p.pBellSound,      &p.pEmergencySound,  &sn.snToneASound,  &sn.snToneBSound,
-        &sn.snConfirmSound, &cab.sound8Command,  &p.pChimeASound,   &p.pChimeBSound,
+        &ps.psPatternSound, &ps.psWarnSound,    &ps.psClearSound, &ps.psBrakeSound,
+        &p.pBellSound,      &p.pEmergencySound, &sn.snToneASound, &sn.snToneBSound,
+        &sn.snConfirmSound, &cab.sound8Command, &p.pChimeASound,  &p.pChimeBSound,
     };
     for (int32_t* command : oneShots) *command = 2;
 }

@@ -1,5 +1,5 @@
-#include "p/p_slots.h"
 #include "p/p_state.h"
+#include "p/p_slots.h"
 #include "settings/settings_record.h"
 
 namespace corvane {

@@ -20,8 +20,8 @@ int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue
 
 // Copies the text of KEY (DEFAULTVALUE when missing) into BUFFER, cut to SIZE - 1 characters and
 // ended by a zero byte; returns the number of characters copied.
-uint32_t getProfileString(const char* section, const char* key, const char* defaultValue,
-                          char* buffer, uint32_t size, const char* path);
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
+                          const char* path);
 
 // Sets KEY in SECTION to VALUE, creating the file, the section and the key line as needed and
 // leaving every other line as it was. False if the file could not be written; the old file is

@@ -43,9 +43,8 @@ bool moduleFilePath(char* buffer, uint32_t size) {
 
     Dl_info info{};
     link_map* map = nullptr;
-    if (!staticProgram &&
-        (dladdr1(&moduleAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
-         info.dli_fname == nullptr)) {
+    if (!staticProgram && (dladdr1(&moduleAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+                           info.dli_fname == nullptr)) {
         return false;
     }
 

@@ -30,8 +30,8 @@ int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue
     return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, path));
 }
 
-uint32_t getProfileString(const char* section, const char* key, const char* defaultValue,
-                          char* buffer, uint32_t size, const char* path) {
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
+                          const char* path) {
     return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path);
 }
 

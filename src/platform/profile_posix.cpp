@@ -38,8 +38,7 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 // Section and key names match without regard to letter case.
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 // One line of the file as offsets into its bytes: the text runs from begin to textEnd, the
@@ -132,8 +131,9 @@ Place locate(std::string_view bytes, std::string_view section, std::string_view 
         } else if (entry.kind == LineKind::key && sameName(entry.name, key)) {
             place.keyFound = true;
             place.keyHasValue = entry.hasValue;
-            place.valueBegin = entry.hasValue ? entry.valueBegin
-                                              : static_cast<size_t>(entry.name.data() + entry.name.size() - bytes.data());
+            place.valueBegin = entry.hasValue
+                                   ? entry.valueBegin
+                                   : static_cast<size_t>(entry.name.data() + entry.name.size() - bytes.data());
             place.valueEnd = line.textEnd;
             return place;
         }
@@ -154,8 +154,8 @@ std::string_view storedValue(std::string_view raw) { return trim(raw.substr(0, r
 // its last character goes too. That is the closing quote, except when the text between the
 // quotes fills the buffer exactly, where its own last character is the one dropped.
 std::string_view valueAsRead(std::string_view stored, size_t size) {
-    bool quoted = stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
-                  stored.back() == stored.front();
+    bool quoted =
+        stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') && stored.back() == stored.front();
     if (quoted) stored.remove_prefix(1);
     std::string_view copied = stored.substr(0, size - 1);
     if (quoted && size >= stored.size() && !copied.empty()) copied.remove_suffix(1);
@@ -297,7 +297,7 @@ std::string toUtf16(std::string_view text, Utf16 form) {
     };
     for (size_t i = 0; i < text.size();) {
         uint32_t lead = static_cast<uint8_t>(text[i]);
-        size_t length = lead < 0x80                   ? 1
+        size_t length = lead < 0x80                    ? 1
                         : lead >= 0xC2 && lead <= 0xDF ? 2
                         : lead >= 0xE0 && lead <= 0xEF ? 3
                         : lead >= 0xF0 && lead <= 0xF4 ? 4
@@ -330,8 +330,7 @@ std::string toUtf16(std::string_view text, Utf16 form) {
 
 // The stored value of KEY in SECTION, or false when the file, the section or the key is
 // missing, or the key's line has no value.
-bool lookup(const char* section, const char* key, const char* path, std::string& bytes,
-            std::string_view& value) {
+bool lookup(const char* section, const char* key, const char* path, std::string& bytes, std::string_view& value) {
     if (section == nullptr || key == nullptr || path == nullptr || path[0] == '\0') return false;
     struct stat info {};
     if (readFile(path, bytes, info) != ReadResult::ok) return false;
@@ -396,8 +395,8 @@ bool writeProfile(const char* section, const char* key, const char* value, const
     std::string_view text = value;
     // Names and values that would read back as something else, or break the line structure,
     // are refused rather than written.
-    if (keyName.empty() || keyName.front() == ';' || keyName.front() == '[' ||
-        containsAny(keyName, "=\r\n") || containsAny(sectionName, "]\r\n") || containsAny(text, "\r\n")) {
+    if (keyName.empty() || keyName.front() == ';' || keyName.front() == '[' || containsAny(keyName, "=\r\n") ||
+        containsAny(sectionName, "]\r\n") || containsAny(text, "\r\n")) {
         return false;
     }
 
@@ -471,8 +470,8 @@ int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue
     }
 }
 
-uint32_t getProfileString(const char* section, const char* key, const char* defaultValue,
-                          char* buffer, uint32_t size, const char* path) {
+uint32_t getProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
+                          const char* path) {
     if (buffer == nullptr || size == 0) return 0;
     std::string bytes;
     std::string_view value;

@@ -43,9 +43,7 @@ void pairBeacon(PairKind kind, const BeaconRecord& beacon) {
 
 // Type 9 carries a P limit (10000 or more, not a multiple of 100) or a P release (0); every
 // other value is an Sn speed check.
-bool isPValueOfType9(int32_t optional) {
-    return (optional >= 10000 && optional % 100 != 0) || optional == 0;
-}
+bool isPValueOfType9(int32_t optional) { return (optional >= 10000 && optional % 100 != 0) || optional == 0; }
 
 }  // namespace
 
@@ -66,9 +64,14 @@ void setBeaconData(const BeaconRecord& beacon) {
             }
             psFixedLimitAReset();
             return;
-        case 3: case 4: case 5: case 6: case 7: case 8: case 10: case 25:
-            pBeacon(beacon);
-            return;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 10:
+        case 25: pBeacon(beacon); return;
         case 9:
             if (!moving()) return;
             if (isPValueOfType9(beacon.optional)) {
@@ -77,13 +80,18 @@ void setBeaconData(const BeaconRecord& beacon) {
                 snSpeedCheckBeacon(beacon);
             }
             return;
-        case 11: case 13: case 14: case 15: case 16: case 64: case 70:
-            psBeacon(beacon);
-            return;
+        case 11:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 64:
+        case 70: psBeacon(beacon); return;
         case 12:
             if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type12, beacon);
             return;
-        case 17: case 18:
+        case 17:
+        case 18:
             if (!moving()) return;
             psBeacon(beacon);
             pBeacon(beacon);
@@ -107,11 +115,9 @@ void setBeaconData(const BeaconRecord& beacon) {
         case 55:
             if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type55, beacon);
             return;
-        case 60: case 61:
-            snGateBeacon(beacon);
-            return;
-        default:
-            return;
+        case 60:
+        case 61: snGateBeacon(beacon); return;
+        default: return;
     }
 }
 

@@ -14,7 +14,7 @@ struct DriverControls {
     int32_t brakeNotch;
     int32_t powerNotch;
     int32_t reverser;
-    uint8_t doorsClosed;     // 0 from load until the first DoorClose
+    uint8_t doorsClosed;  // 0 from load until the first DoorClose
 };
 
 extern DriverControls controls;

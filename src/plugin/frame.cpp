@@ -40,21 +40,21 @@ void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
 }
 
 HandleCommand runFrame(const VehicleStateRecord& state, int32_t* panel, int32_t* sound) {
-    advanceTimeAndDistance(state.time, state.speed);  // 1
-    pEmergencySoundEdge();                            // 2
-    formCommands();                                   // 3
-    psWrongDirectionCheck(state.speed);               // 4
-    psFrameValues();                                  // 5
-    psPatternCurves();                                // 6
-    psCutOutClearing();                               // 7
-    pPatternCurves();                                 // 8
-    pEnd();                                           // 9
-    psGoverningSpeeds();                              // 10
-    if (basics.pEnabled != 0) pSupervise();           // 11
-    psSupervise();                                    // 12
-    snFrame();                                        // 13
-    writeOutputs(panel, sound);                       // 14
-    resetOneShotSounds();                             // 15
+    advanceTimeAndDistance(state.time, state.speed);                                   // 1
+    pEmergencySoundEdge();                                                             // 2
+    formCommands();                                                                    // 3
+    psWrongDirectionCheck(state.speed);                                                // 4
+    psFrameValues();                                                                   // 5
+    psPatternCurves();                                                                 // 6
+    psCutOutClearing();                                                                // 7
+    pPatternCurves();                                                                  // 8
+    pEnd();                                                                            // 9
+    psGoverningSpeeds();                                                               // 10
+    if (basics.pEnabled != 0) pSupervise();                                            // 11
+    psSupervise();                                                                     // 12
+    snFrame();                                                                         // 13
+    writeOutputs(panel, sound);                                                        // 14
+    resetOneShotSounds();                                                              // 15
     return {cab.brakeCommand, cab.powerCommand, cab.reverserCommand, cab.auxCommand};  // 16
 }
 

@@ -133,10 +133,10 @@ void initializeRun() {
     }
     ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = maxKmh;
     ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = maxWarn;
-    ps.psLongPatternAKmh = ps.psLongPatternBKmh = ps.psStopPatternAKmh = ps.psStopPatternBKmh =
-        ps.psCreepPatternKmh = maxKmh;
-    ps.psLongWarnAKmh = ps.psLongWarnBKmh = ps.psStopWarnAKmh = ps.psStopWarnBKmh = ps.psCreepWarnKmh =
-        ps.psWarnKmh = maxWarn;
+    ps.psLongPatternAKmh = ps.psLongPatternBKmh = ps.psStopPatternAKmh = ps.psStopPatternBKmh = ps.psCreepPatternKmh =
+        maxKmh;
+    ps.psLongWarnAKmh = ps.psLongWarnBKmh = ps.psStopWarnAKmh = ps.psStopWarnBKmh = ps.psCreepWarnKmh = ps.psWarnKmh =
+        maxWarn;
 
     p.pStopTargetM = p.pOverrunEndM = p.pEndM = 0.0;
     for (PLimitSlot& slot : p.pSlots) slot.positionM = 0.0;
@@ -151,8 +151,7 @@ void initializeRun() {
     p.pEmergencySoundLatch = 0;
     p.pOverrideSound = -10000;
 
-    cab.atcFlag52 = cab.atcFlag53 = cab.atcFlag57 = cab.atcFlag58 = cab.atcFlag59 = cab.atcFlag70 =
-        cab.atcFlag71 = 0;
+    cab.atcFlag52 = cab.atcFlag53 = cab.atcFlag57 = cab.atcFlag58 = cab.atcFlag59 = cab.atcFlag70 = cab.atcFlag71 = 0;
     cab.atcFlag54 = 1;
 }
 

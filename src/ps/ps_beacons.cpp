@@ -85,7 +85,10 @@ void psBeacon(const BeaconRecord& beacon) {
         case 14:
             if (moving()) psStoreCode(beacon.optional);
             return;
-        case 15: case 16: case 17: case 18: psSlotBeacon(beacon); return;
+        case 15:
+        case 16:
+        case 17:
+        case 18: psSlotBeacon(beacon); return;
         case 19: fixedLimitABeacon(beacon); return;
         case 64: maxSpeedBeacon(beacon); return;
         case 70: psFrequencyCoil(beacon); return;

@@ -183,8 +183,8 @@ void psCutOutClearing() {
 }
 
 void psGoverningSpeeds() {
-    const double patterns[] = {ps.psLongPatternAKmh, ps.psLongPatternBKmh, ps.psStopPatternAKmh,
-                               ps.psStopPatternBKmh, ps.psCreepPatternKmh};
+    const double patterns[] = {ps.psLongPatternAKmh, ps.psLongPatternBKmh, ps.psStopPatternAKmh, ps.psStopPatternBKmh,
+                               ps.psCreepPatternKmh};
     const double warns[] = {ps.psLongWarnAKmh, ps.psLongWarnBKmh, ps.psStopWarnAKmh, ps.psStopWarnBKmh,
                             ps.psCreepWarnKmh};
     double pattern = basics.maxSpeedKmh;

@@ -26,13 +26,13 @@ struct PsState {
     // Speed-limit slots: index 0 is slot 1. Groups of two: slots 1-2, 3-4, 5-6, 7-8.
     double psSlotTargetM[psSlotCount];  // 0 = slot free
     int32_t psSlotKmh[psSlotCount];
-    int32_t psPendingSlotKmh;           // a coil-spacing speed waiting for a free slot
+    int32_t psPendingSlotKmh;  // a coil-spacing speed waiting for a free slot
 
     // Curves.
-    double psDecel;           // Psdecelerate, copied by Load
+    double psDecel;  // Psdecelerate, copied by Load
     double psDecelA, psDecelB;
-    int32_t psLongFloorKmh;   // Speedmeter, copied by Load
-    int32_t psIdleLiftKmh;    // 50 while a P stop target exists
+    int32_t psLongFloorKmh;  // Speedmeter, copied by Load
+    int32_t psIdleLiftKmh;   // 50 while a P stop target exists
     double psLongPatternAKmh, psLongPatternBKmh, psStopPatternAKmh, psStopPatternBKmh;
     double psCreepPatternKmh;
     double psLongWarnAKmh, psLongWarnBKmh, psStopWarnAKmh, psStopWarnBKmh, psCreepWarnKmh;

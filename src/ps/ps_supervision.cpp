@@ -15,8 +15,8 @@ constexpr double pAllowanceKmh = 5.0;
 constexpr double overspeedToleranceKmh = 1.0;
 
 bool anyTarget() {
-    if (ps.psLongTargetAM != 0.0 || ps.psLongTargetBM != 0.0 || ps.psStopTargetAM != 0.0 ||
-        ps.psStopTargetBM != 0.0 || ps.psCreepEndM != 0.0) {
+    if (ps.psLongTargetAM != 0.0 || ps.psLongTargetBM != 0.0 || ps.psStopTargetAM != 0.0 || ps.psStopTargetBM != 0.0 ||
+        ps.psCreepEndM != 0.0) {
         return true;
     }
     for (double t : ps.psSlotTargetM) {
@@ -48,8 +48,8 @@ void psSupervise() {
         ps.psPatternKmh += pAllowanceKmh;
     }
 
-    const bool idle = !anyTarget() && ps.psFixedLimitAKmh == basics.maxSpeedKmh &&
-                      ps.psFixedLimitBKmh == basics.maxSpeedKmh;
+    const bool idle =
+        !anyTarget() && ps.psFixedLimitAKmh == basics.maxSpeedKmh && ps.psFixedLimitBKmh == basics.maxSpeedKmh;
     if (idle) {
         if (ps.psPatternActive == 1) ps.psClearSound = 1;
         ps.psPatternActive = 0;

@@ -63,7 +63,7 @@ void reset() {
 #ifdef CORVANE_WATCH_SANITIZER_HOOKS
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                                          void (*freeHook)(const volatile void*));
+                                                         void (*freeHook)(const volatile void*));
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -299,8 +299,8 @@ struct Flags {
 };
 
 void PrintTo(const Flags& f, std::ostream* os) {
-    *os << "52:" << f.f52 << " 53:" << f.f53 << " 54:" << f.f54 << " 57:" << f.f57 << " 58:" << f.f58
-        << " 59:" << f.f59 << " 70:" << f.f70 << " 71:" << f.f71;
+    *os << "52:" << f.f52 << " 53:" << f.f53 << " 54:" << f.f54 << " 57:" << f.f57 << " 58:" << f.f58 << " 59:" << f.f59
+        << " 70:" << f.f70 << " 71:" << f.f71;
 }
 
 Flags currentFlags() {
@@ -464,9 +464,9 @@ TEST_F(CabOutputs, StatusLimitReadsSoundTwentyThreeAfterTheChimeWrite) {
 TEST_F(CabOutputs, OneShotCommandsReachTheHostInExactlyOneFrame) {
     enable(1, 1);
     settings.West = 1;
-    int32_t* oneShots[] = {&ps.psPatternSound, &ps.psWarnSound,    &ps.psClearSound,  &ps.psBrakeSound,
-                           &p.pBellSound,      &p.pEmergencySound, &sn.snToneASound,  &sn.snToneBSound,
-                           &sn.snConfirmSound, &cab.sound8Command, &p.pChimeASound,   &p.pChimeBSound};
+    int32_t* oneShots[] = {&ps.psPatternSound, &ps.psWarnSound,    &ps.psClearSound, &ps.psBrakeSound,
+                           &p.pBellSound,      &p.pEmergencySound, &sn.snToneASound, &sn.snToneBSound,
+                           &sn.snConfirmSound, &cab.sound8Command, &p.pChimeASound,  &p.pChimeBSound};
     const int elements[] = {10, 11, 12, 13, 4, 6, 21, 22, 20, 8, 2, 23};
     for (int32_t* command : oneShots) *command = 1;
     sn.snAlarmSound = 0;

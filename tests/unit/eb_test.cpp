@@ -56,7 +56,10 @@ TEST_F(Eb, AlarmAfterSixtySecondsTripFiveSecondsLater) {
         int32_t sound;
     };
     const Step steps[] = {
-        {60999, 0, 0, -10000}, {61000, 2, 1, 0}, {65999, 2, 1, 0}, {66000, 1, 1, 0},
+        {60999, 0, 0, -10000},
+        {61000, 2, 1, 0},
+        {65999, 2, 1, 0},
+        {66000, 1, 1, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.timeMs);

@@ -58,7 +58,8 @@ protected:
 
 // A file with settings that differ from what the module holds, lines of its own and padding.
 std::string oldFile(size_t padding) {
-    return "; kept\r\n[DATA]\r\nDIR=1\r\nMargin=25\r\nOther=x\r\n" + std::string(padding, ';') + "\r\n[Tail]\r\nA=1\r\n";
+    return "; kept\r\n[DATA]\r\nDIR=1\r\nMargin=25\r\nOther=x\r\n" + std::string(padding, ';') +
+           "\r\n[Tail]\r\nA=1\r\n";
 }
 
 class FileSizeLimit {
@@ -221,9 +222,9 @@ TEST(IniFaultsModulePath, NoExtensionAndExtensionsInFolderNames) {
         const char* ini;
     };
     const Case cases[] = {
-        {"plain", "Corvane", "Corvane.ini"},           // no extension: ".ini" appended
-        {"x.dll", "Corvane.so", "Corvane.ini"},        // ".dll" in a folder name
-        {"y.so", "Corvane.so", "Corvane.ini"},         // the module's own extension in a folder name
+        {"plain", "Corvane", "Corvane.ini"},             // no extension: ".ini" appended
+        {"x.dll", "Corvane.so", "Corvane.ini"},          // ".dll" in a folder name
+        {"y.so", "Corvane.so", "Corvane.ini"},           // the module's own extension in a folder name
         {"z.dll", "Corvane.dll.so", "Corvane.dll.ini"},  // only the file's own extension goes
     };
     for (const Case& c : cases) {

@@ -44,9 +44,9 @@ TEST(ModuleExports, ExportsTheSixteenEntryPoints) {
     TempDir dir;
     LoadedModule module(dir.path());
     ASSERT_TRUE(module.loaded()) << dlerror();
-    for (const char* name : {"Load", "Dispose", "GetPluginVersion", "SetVehicleSpec", "Initialize", "Elapse",
-                             "SetPower", "SetBrake", "SetReverser", "KeyDown", "KeyUp", "HornBlow", "DoorOpen",
-                             "DoorClose", "SetSignal", "SetBeaconData"}) {
+    for (const char* name :
+         {"Load", "Dispose", "GetPluginVersion", "SetVehicleSpec", "Initialize", "Elapse", "SetPower", "SetBrake",
+          "SetReverser", "KeyDown", "KeyUp", "HornBlow", "DoorOpen", "DoorClose", "SetSignal", "SetBeaconData"}) {
         EXPECT_NE(module.entry<void()>(name), nullptr) << name;
     }
     EXPECT_EQ(module.entry<int32_t()>("GetPluginVersion")(), 131072);

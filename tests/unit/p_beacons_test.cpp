@@ -29,8 +29,8 @@ TEST_F(PBeacons, StopTargetSetKeepsIdentifierAndSwitchesWestOff) {
 
 TEST_F(PBeacons, BeaconsDroppedAtStandstill) {
     at(1000.0, 0.0f);
-    const BeaconRecord dropped[] = {{3, 0, 600.0f, 5}, {4, 0, 20.0f, 0}, {5, 0, 20.0f, 0}, {6, 0, 0.0f, 100045},
-                                    {7, 0, 0.0f, 45},   {8, 0, 0.0f, 100045}, {9, 0, 0.0f, 100045}};
+    const BeaconRecord dropped[] = {{3, 0, 600.0f, 5}, {4, 0, 20.0f, 0},     {5, 0, 20.0f, 0},    {6, 0, 0.0f, 100045},
+                                    {7, 0, 0.0f, 45},  {8, 0, 0.0f, 100045}, {9, 0, 0.0f, 100045}};
     for (const BeaconRecord& b : dropped) pBeacon(b);
     EXPECT_EQ(p.pStopTargetM, 0.0);
     EXPECT_EQ(p.pBrake, 0);
@@ -47,11 +47,11 @@ TEST_F(PBeacons, StopTargetReleaseByIdentifierOrWindow) {
     };
     // Target at 1500 with identifier 42; the train at 1000.
     const Case cases[] = {
-        {42, -300.0f, true},   // identifier matches: released whatever the distance
-        {7, 500.0f, true},     // window: exactly at the target
-        {7, 495.5f, true},     // 4.5 m short
-        {7, 495.0f, false},    // 5 m short: strict
-        {7, 505.0f, false},    // 5 m beyond: strict
+        {42, -300.0f, true},  // identifier matches: released whatever the distance
+        {7, 500.0f, true},    // window: exactly at the target
+        {7, 495.5f, true},    // 4.5 m short
+        {7, 495.0f, false},   // 5 m short: strict
+        {7, 505.0f, false},   // 5 m beyond: strict
         {7, 300.0f, false},
     };
     for (const Case& c : cases) {
@@ -171,9 +171,9 @@ TEST_F(PBeacons, LimitSplitTruncatesTowardZero) {
         int32_t limit;
     };
     const Case cases[] = {
-        {999, 1000.0, 999},                 // below 1000: begins at the beacon
-        {0, 1000.0, 0},                     // a stop point at the beacon
-        {-1500, 999.0, -500},               // D -1, V -500
+        {999, 1000.0, 999},    // below 1000: begins at the beacon
+        {0, 1000.0, 0},        // a stop point at the beacon
+        {-1500, 999.0, -500},  // D -1, V -500
         {2147483647, 1000.0 + 2147483, 647},
         {-2147483647 - 1, 1000.0 - 2147483, -648},
     };
@@ -272,11 +272,9 @@ TEST_F(PBeacons, ReleaseOfTheNearerEntry) {
         double aAfter, bAfter;
     };
     const Case cases[] = {
-        {1000.0, 1200.0, 0.0, 1200.0},
-        {1200.0, 1000.0, 1200.0, 0.0},
+        {1000.0, 1200.0, 0.0, 1200.0}, {1200.0, 1000.0, 1200.0, 0.0},
         {1000.0, 1000.0, 1000.0, 0.0},  // equal: the second
-        {1000.0, 0.0, 0.0, 0.0},
-        {0.0, 1000.0, 0.0, 0.0},
+        {1000.0, 0.0, 0.0, 0.0},       {0.0, 1000.0, 0.0, 0.0},
         {-50.0, 0.0, 0.0, 0.0},
     };
     // Type 8, 9 and 10 with 0 (at speed), 10 with 0 also at standstill, 17 and 18 while P is
@@ -285,7 +283,7 @@ TEST_F(PBeacons, ReleaseOfTheNearerEntry) {
         int32_t type, optional, pair;
         float speed;
     };
-    const Releaser releasers[] = {{8, 0, 8, 50.0f},  {9, 0, 9, 50.0f},  {10, 0, 10, 0.0f}, {17, 95, 7, 50.0f},
+    const Releaser releasers[] = {{8, 0, 8, 50.0f},   {9, 0, 9, 50.0f}, {10, 0, 10, 0.0f}, {17, 95, 7, 50.0f},
                                   {18, 95, 8, 50.0f}, {19, 0, 9, 0.0f}, {20, 0, 10, 0.0f}};
     for (const Releaser& r : releasers) {
         for (const Case& c : cases) {
@@ -336,12 +334,8 @@ TEST_F(PBeacons, SubCodes) {
         {0, 40.0f, 1, 1, 0.0, 1000.0, 0, 0},  // P ends as soon as the train moves on
         {0, 40.0f, 0, 0, 0.0, 0.0, 0, 0},     // not in a zone
         {0, 0.0f, 1, 1, 0.0, 0.0, 0, 0},      // standing
-        {1, 40.0f, 2, 1, 1200.0, 0.0, 0, 0},
-        {2, 40.0f, 1, 2, 1200.0, 0.0, 0, 0},
-        {1, 0.0f, 0, 0, 0.0, 0.0, 0, 0},
-        {3, 0.0f, 0, 0, 0.0, 0.0, 1, 0},
-        {5, 0.0f, 0, 0, 0.0, 0.0, 0, 1},
-        {7, 40.0f, 0, 0, 0.0, 0.0, 0, 0},
+        {1, 40.0f, 2, 1, 1200.0, 0.0, 0, 0}, {2, 40.0f, 1, 2, 1200.0, 0.0, 0, 0}, {1, 0.0f, 0, 0, 0.0, 0.0, 0, 0},
+        {3, 0.0f, 0, 0, 0.0, 0.0, 1, 0},     {5, 0.0f, 0, 0, 0.0, 0.0, 0, 1},     {7, 40.0f, 0, 0, 0.0, 0.0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "optional " << c.optional << " speed " << c.speed);

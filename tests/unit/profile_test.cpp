@@ -172,7 +172,8 @@ TEST_F(Profile, IntegerValues) {
     }
 
     // A zero byte ends the value.
-    put("[DATA]\nDIR=1\0" "23\n"s);
+    put("[DATA]\nDIR=1\0"
+        "23\n"s);
     EXPECT_EQ(readInt("DIR"), 1);
     EXPECT_EQ(readText("DIR"), "1");
 }
@@ -288,12 +289,7 @@ TEST_F(Profile, TextIsCutToTheBuffer) {
         const char* expected;
     };
     const Case quoted[] = {
-        {"\"ab\"", "ab"},
-        {"\"abc\"", "ab"},
-        {"\"abcd\"", "abc"},
-        {"'a'", "a"},
-        {"\"\"", ""},
-        {"abcdef", "abc"},
+        {"\"ab\"", "ab"}, {"\"abc\"", "ab"}, {"\"abcd\"", "abc"}, {"'a'", "a"}, {"\"\"", ""}, {"abcdef", "abc"},
     };
     for (const Case& c : quoted) {
         SCOPED_TRACE(c.raw);
@@ -327,45 +323,35 @@ TEST_F(Profile, WriteChangesOneLineOnly) {
     };
     const Case cases[] = {
         {"replaced in place, spelling and line ends kept",
-         "; top\r\n[Other]\r\nDIR=5\r\n[DATA]\r\n  dir = 1 ; old\r\nWest=0\r\n\r\n[Z]\r\nq\r\n",
-         "DATA", "DIR", "0",
+         "; top\r\n[Other]\r\nDIR=5\r\n[DATA]\r\n  dir = 1 ; old\r\nWest=0\r\n\r\n[Z]\r\nq\r\n", "DATA", "DIR", "0",
          "; top\r\n[Other]\r\nDIR=5\r\n[DATA]\r\n  dir =0\r\nWest=0\r\n\r\n[Z]\r\nq\r\n"},
-        {"first of two key lines",
-         "[DATA]\nA=1\nA=2\n", "DATA", "A", "9", "[DATA]\nA=9\nA=2\n"},
-        {"added after the section's last line, before blank lines",
-         "[DATA]\nA=1\n\n\n[X]\nx=1\n", "DATA", "B", "2", "[DATA]\nA=1\nB=2\n\n\n[X]\nx=1\n"},
-        {"added after a closing comment",
-         "[DATA]\nA=1\n; note\n\n[X]\n", "DATA", "B", "2", "[DATA]\nA=1\n; note\nB=2\n\n[X]\n"},
-        {"added to a section holding only its header",
-         "[ data ]\r\n\r\n[X]\r\n", "DATA", "B", "2", "[ data ]\r\nB=2\r\n\r\n[X]\r\n"},
-        {"same key in another section untouched",
-         "[X]\nA=1\n[DATA]\nB=1\n", "DATA", "A", "5", "[X]\nA=1\n[DATA]\nB=1\nA=5\n"},
-        {"section added at the end",
-         "[Other]\nx=1\n", "DATA", "DIR", "0", "[Other]\nx=1\n[DATA]\nDIR=0\n"},
-        {"no final line end, key added",
-         "[DATA]\nA=1", "DATA", "B", "2", "[DATA]\nA=1\nB=2\n"},
-        {"no final line end, key replaced",
-         "[DATA]\r\nA=1", "DATA", "A", "22", "[DATA]\r\nA=22"},
-        {"no final line end, section added",
-         "[Other]\r\nx=1", "DATA", "DIR", "0", "[Other]\r\nx=1\r\n[DATA]\r\nDIR=0\r\n"},
-        {"no line end at all",
-         "[DATA]", "DATA", "DIR", "0", "[DATA]\r\nDIR=0\r\n"},
+        {"first of two key lines", "[DATA]\nA=1\nA=2\n", "DATA", "A", "9", "[DATA]\nA=9\nA=2\n"},
+        {"added after the section's last line, before blank lines", "[DATA]\nA=1\n\n\n[X]\nx=1\n", "DATA", "B", "2",
+         "[DATA]\nA=1\nB=2\n\n\n[X]\nx=1\n"},
+        {"added after a closing comment", "[DATA]\nA=1\n; note\n\n[X]\n", "DATA", "B", "2",
+         "[DATA]\nA=1\n; note\nB=2\n\n[X]\n"},
+        {"added to a section holding only its header", "[ data ]\r\n\r\n[X]\r\n", "DATA", "B", "2",
+         "[ data ]\r\nB=2\r\n\r\n[X]\r\n"},
+        {"same key in another section untouched", "[X]\nA=1\n[DATA]\nB=1\n", "DATA", "A", "5",
+         "[X]\nA=1\n[DATA]\nB=1\nA=5\n"},
+        {"section added at the end", "[Other]\nx=1\n", "DATA", "DIR", "0", "[Other]\nx=1\n[DATA]\nDIR=0\n"},
+        {"no final line end, key added", "[DATA]\nA=1", "DATA", "B", "2", "[DATA]\nA=1\nB=2\n"},
+        {"no final line end, key replaced", "[DATA]\r\nA=1", "DATA", "A", "22", "[DATA]\r\nA=22"},
+        {"no final line end, section added", "[Other]\r\nx=1", "DATA", "DIR", "0",
+         "[Other]\r\nx=1\r\n[DATA]\r\nDIR=0\r\n"},
+        {"no line end at all", "[DATA]", "DATA", "DIR", "0", "[DATA]\r\nDIR=0\r\n"},
         {"empty file", "", "DATA", "DIR", "0", "[DATA]\r\nDIR=0\r\n"},
-        {"byte-order mark kept",
-         "\xEF\xBB\xBF[DATA]\r\nA=1\r\n", "DATA", "A", "2", "\xEF\xBB\xBF[DATA]\r\nA=2\r\n"},
-        {"byte-order mark alone",
-         "\xEF\xBB\xBF", "DATA", "A", "2", "\xEF\xBB\xBF[DATA]\r\nA=2\r\n"},
-        {"new lines take the first line's ends",
-         "[DATA]\nA=1\r\n[X]\r\n", "DATA", "B", "2", "[DATA]\nA=1\r\nB=2\n[X]\r\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF[DATA]\r\nA=1\r\n", "DATA", "A", "2", "\xEF\xBB\xBF[DATA]\r\nA=2\r\n"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", "DATA", "A", "2", "\xEF\xBB\xBF[DATA]\r\nA=2\r\n"},
+        {"new lines take the first line's ends", "[DATA]\nA=1\r\n[X]\r\n", "DATA", "B", "2",
+         "[DATA]\nA=1\r\nB=2\n[X]\r\n"},
         {"empty value", "[DATA]\nA=1\n", "DATA", "A", "", "[DATA]\nA=\n"},
-        {"a line naming the key without a value gets it",
-         "[DATA]\nA=1\n  PsEnabled  \nPsEnabled=0\nB=2\n", "DATA", "PsEnabled", "1",
-         "[DATA]\nA=1\n  PsEnabled=1\nPsEnabled=0\nB=2\n"},
+        {"a line naming the key without a value gets it", "[DATA]\nA=1\n  PsEnabled  \nPsEnabled=0\nB=2\n", "DATA",
+         "PsEnabled", "1", "[DATA]\nA=1\n  PsEnabled=1\nPsEnabled=0\nB=2\n"},
         {"lone CR line ends", "[DATA]\rA=1\r[X]\r", "DATA", "B", "2", "[DATA]\rA=1\rB=2\r[X]\r"},
         {"lone CR line ends, no final line end", "[DATA]\rA=1", "DATA", "B", "2", "[DATA]\rA=1\rB=2\r"},
         {"lone CR at the end", "[X]\rx=1\r", "DATA", "A", "2", "[X]\rx=1\r[DATA]\rA=2\r"},
-        {"lines before any section and stray bytes kept",
-         "A=1\n\x01\x02\0junk\n[DATA]\n"s, "DATA", "A", "3",
+        {"lines before any section and stray bytes kept", "A=1\n\x01\x02\0junk\n[DATA]\n"s, "DATA", "A", "3",
          "A=1\n\x01\x02\0junk\n[DATA]\nA=3\n"s},
     };
     for (const Case& c : cases) {
@@ -395,7 +381,8 @@ TEST_F(Profile, Utf16FilesAreReadAndWrittenAsUtf16) {
     const std::u16string before =
         u"; caf\u00e9 \u20ac \U0001F600 \xD800 end\r\n[DATA]\r\nMargin=20\r\nDIR=1\r\n[Other]\r\nx=1\r\n";
     const std::u16string after =
-        u"; caf\u00e9 \u20ac \U0001F600 \xD800 end\r\n[DATA]\r\nMargin=30\r\nDIR=1\r\nSnEnabled=1\r\n[Other]\r\nx=1\r\n";
+        u"; caf\u00e9 \u20ac \U0001F600 \xD800 "
+        u"end\r\n[DATA]\r\nMargin=30\r\nDIR=1\r\nSnEnabled=1\r\n[Other]\r\nx=1\r\n";
     for (bool littleEndian : {true, false}) {
         SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
         put(utf16(before, littleEndian));

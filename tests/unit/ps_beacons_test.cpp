@@ -226,9 +226,7 @@ TEST_F(PsBeacons, GradientNeedsSn) {
 }
 
 TEST_F(PsBeacons, MaximumSpeed) {
-    const struct {
-        int32_t optional, maxKmh;
-    } cases[] = {{-80, 80}, {150, 120}, {120, 120}, {0, 0}, {INT_MIN, 120}};
+    const struct { int32_t optional, maxKmh; } cases[] = {{-80, 80}, {150, 120}, {120, 120}, {0, 0}, {INT_MIN, 120}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.optional);
         start();

@@ -40,7 +40,7 @@ TEST_F(PsCurves, GradientGivesStopDistanceAndDeceleration) {
         int32_t stopDistM;
         double decel;
     } cases[] = {{25, 560, 1.718}, {-25, 560, 1.718}, {15, 455, 2.0708}, {35, 765, 1.3652},
-                 {0, 390, 2.6},    {10, 390, 2.2472},  {40, 390, 1.1888}};
+                 {0, 390, 2.6},    {10, 390, 2.2472}, {40, 390, 1.1888}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grade);
         start();

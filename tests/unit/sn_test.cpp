@@ -43,7 +43,9 @@ protected:
         return runFrame(state, panel, sound);
     }
 
-    static void beacon(int32_t type, int32_t signal, int32_t optional) { setBeaconData({type, signal, 0.0f, optional}); }
+    static void beacon(int32_t type, int32_t signal, int32_t optional) {
+        setBeaconData({type, signal, 0.0f, optional});
+    }
 
     // A running train with Sn in its normal state.
     void runningNormally(int32_t timeMs, float speedKmh) {
@@ -179,12 +181,12 @@ TEST_F(Sn, SpeedCheckBeacon) {
         int32_t state;
     };
     const Case cases[] = {
-        {60, 61.0f, 0, 1},  {60, 61.0f, 7, 1},     // the signal is not looked at
-        {60, 60.0f, 0, 0},  {20000, 300.0f, 0, 0},  // a multiple of 100 from 10000 is a speed
-        {0, 61.0f, 0, 0},                           // P release: nothing for Sn
-        {10050, 200.0f, 0, 0},                      // P limit
-        {-1, 0.5f, 0, 1},                           // negative: every moving train
-        {60, 0.0f, 0, 0},                           // standing
+        {60, 61.0f, 0, 1},     {60, 61.0f, 7, 1},      // the signal is not looked at
+        {60, 60.0f, 0, 0},     {20000, 300.0f, 0, 0},  // a multiple of 100 from 10000 is a speed
+        {0, 61.0f, 0, 0},                              // P release: nothing for Sn
+        {10050, 200.0f, 0, 0},                         // P limit
+        {-1, 0.5f, 0, 1},                              // negative: every moving train
+        {60, 0.0f, 0, 0},                              // standing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.optional << " at " << c.speedKmh);
@@ -231,7 +233,7 @@ TEST_F(Sn, SpeedCheckPairWithLimit) {
         int32_t state;
     };
     const Case cases[] = {
-        {false, 46.0f, 0, 1}, {true, 46.0f, 0, 1}, {false, 45.0f, 0, 0},
+        {false, 46.0f, 0, 1}, {true, 46.0f, 0, 1},  {false, 45.0f, 0, 0},
         {true, 45.0f, 0, 0},  {false, 46.0f, 1, 0}, {true, 46.0f, 1, 0},
     };
     for (const Case& c : cases) {
@@ -397,8 +399,8 @@ TEST_F(Sn, EmergencyAlarmLampBlinks) {
         int32_t lamp;
     };
     const Case cases[] = {
-        {1000, 0}, {1124, 0}, {1125, 1}, {1499, 1}, {1500, 0},
-        {-1, 1}, {-375, 1}, {-376, 0},  // a clock below 0 keeps the same cadence
+        {1000, 0}, {1124, 0}, {1125, 1}, {1499, 1},
+        {1500, 0}, {-1, 1},   {-375, 1}, {-376, 0},  // a clock below 0 keeps the same cadence
     };
     for (const Case c : cases) {
         SCOPED_TRACE(c.timeMs);
@@ -426,8 +428,8 @@ std::vector<std::pair<int32_t, char>> tonesOver(int32_t fromMs, int32_t toMs, in
 
 TEST_F(Sn, AwaitingResetTonesAlternateEveryHalfCycle) {
     ASSERT_EQ(sn.snState, 3);  // every run starts awaiting reset
-    const std::vector<std::pair<int32_t, char>> expected = {
-        {0, 'A'}, {260, 'B'}, {500, 'A'}, {760, 'B'}, {1000, 'A'}, {1260, 'B'}};
+    const std::vector<std::pair<int32_t, char>> expected = {{0, 'A'},   {260, 'B'},  {500, 'A'},
+                                                            {760, 'B'}, {1000, 'A'}, {1260, 'B'}};
     EXPECT_EQ(tonesOver(0, 1400, 20), expected);
     EXPECT_EQ(sn.snResetWaitSound, 0);
 }
