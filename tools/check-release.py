@@ -14,6 +14,7 @@ repository; and every relative link of the shipped documents must lead to a ship
 import hashlib
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -74,19 +75,16 @@ def check_tree(label, contents, expected, problems):
 
 
 def check_module(label, data, version, problems):
-    with tempfile.NamedTemporaryFile(suffix=".dll") as copy:
-        copy.write(data)
-        copy.flush()
+    try:
         header = pe_version.headers(data)
         if header["machine"] != I386 or header["magic"] != 0x10B:
             problems.append(f"{label}: not a 32-bit x86 module")
         if header["symbol_count"] != 0 or any(s.startswith(".debug") or s.startswith("/") for s in header["sections"]):
             problems.append(f"{label}: not stripped (symbols or debug sections: {header['sections']})")
         if label.endswith(".dll"):
-            try:
-                problems.extend(f"{label}: {p}" for p in pe_version.differences(pe_version.read(copy.name), version))
-            except pe_version.FormatError as error:
-                problems.append(f"{label}: {error}")
+            problems.extend(f"{label}: {p}" for p in pe_version.differences(pe_version.parse(data), version))
+    except (pe_version.FormatError, struct.error) as error:
+        problems.append(f"{label}: not a readable Windows module: {error}")
 
 
 LINK = re.compile(r"\]\(([^)#\s]+)(?:#[^)]*)?\)")

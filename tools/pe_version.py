@@ -99,9 +99,13 @@ def _blocks(data, start, end):
 
 
 def read(path):
-    """The version resource of the module at PATH: fixed versions as tuples, and the strings."""
+    """The version resource of the module at PATH (see parse)."""
     with open(path, "rb") as f:
-        data = f.read()
+        return parse(f.read())
+
+
+def parse(data):
+    """The version resource of a module's bytes: fixed versions as tuples, and the strings."""
     resource = _version_resource(data)
     root = next(_blocks(resource, 0, len(resource)), None)
     if root is None or root[0] != "VS_VERSION_INFO":
