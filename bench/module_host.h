@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/records.h"
+#include "core/records.h"
 
 namespace corvane::bench {
 

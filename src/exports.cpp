@@ -4,7 +4,7 @@
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
-#include "plugin/records.h"
+#include "core/records.h"
 
 #ifdef _WIN32
 #define CORVANE_EXPORT extern "C"  // exported by name through Corvane.def

@@ -2,8 +2,8 @@
 #include "cab/cab_state.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "plugin/basics.h"
-#include "plugin/controls.h"
+#include "core/basics.h"
+#include "core/driver_controls.h"
 #include "ps/ps_state.h"
 #include "sn/sn_state.h"
 

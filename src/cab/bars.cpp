@@ -3,8 +3,8 @@
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
 #include "p/p_state.h"
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 #include "ps/ps_state.h"
 #include "settings/settings_record.h"
 

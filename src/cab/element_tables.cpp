@@ -5,7 +5,7 @@
 #include "cab/output_steps.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "ps/ps_state.h"
 #include "settings/settings_record.h"
 #include "sn/sn_state.h"

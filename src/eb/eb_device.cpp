@@ -3,8 +3,8 @@
 // brake handle reaches the emergency notch.
 #include "eb/eb.h"
 #include "eb/eb_state.h"
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 // P: the frame phases and the beacon share of the transponder pattern supervision.
 #pragma once
 
-#include "plugin/records.h"
+#include "core/records.h"
 
 namespace corvane {
 

@@ -5,8 +5,8 @@
 #include "p/p.h"
 #include "p/p_slots.h"
 #include "p/p_state.h"
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "plugin/beacons.h"
 
 #include "p/p.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "sn/sn.h"
 

@@ -2,8 +2,8 @@
 
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 #include "ps/ps_state.h"
 #include "sn/sn_state.h"
 

@@ -1,23 +1,12 @@
-// The driver's handles, doors and the vehicle's notch counts, as the host reports them.
+// The driver's events between frames: handle moves, keys, horn and doors.
 #pragma once
 
 #include <cstdint>
 
-#include "plugin/records.h"
+#include "core/driver_controls.h"
+#include "core/records.h"
 
 namespace corvane {
-
-struct DriverControls {
-    int32_t brakeNotches;    // service notches; also the highest service notch
-    int32_t emergencyNotch;  // brakeNotches + 1
-    int32_t checkNotch;      // key 0 confirms an Sn alarm at or above this notch
-    int32_t brakeNotch;
-    int32_t powerNotch;
-    int32_t reverser;
-    uint8_t doorsClosed;  // 0 from load until the first DoorClose
-};
-
-extern DriverControls controls;
 
 void setVehicleSpec(const VehicleSpecRecord& spec);
 void setBrake(int32_t notch);

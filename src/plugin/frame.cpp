@@ -5,8 +5,8 @@
 #include "cab/cab.h"
 #include "cab/cab_state.h"
 #include "p/p.h"
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "sn/sn.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/records.h"
+#include "core/records.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include "cab/cab_state.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/lifecycle.h"
 #include "ps/ps_state.h"

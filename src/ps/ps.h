@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "plugin/beacons.h"
-#include "plugin/records.h"
+#include "core/basics.h"
+#include "core/records.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 // The Ps share of the beacons: gradients, releases, the creep zone, long targets, the code
 // coil, the fixed limits, the line's maximum speed and the cut-out coil. The frequency coil
 // (type 70), the pairs and the slot beacons have their own files.
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"

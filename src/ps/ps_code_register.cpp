@@ -1,5 +1,5 @@
 // The frequency-code register: the last code a coil left and the distance run since.
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"

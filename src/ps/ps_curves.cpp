@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "p/p_state.h"
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "ps/ps_state.h"
 

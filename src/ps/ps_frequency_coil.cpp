@@ -1,7 +1,7 @@
 // Type 70, the frequency coil: its code in `optional` arms the stop supervision, releases it,
 // sets slots or fixed limits in combination with the code before it, or is stored itself.
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"

@@ -1,6 +1,6 @@
 // Beacon pairs (types 12, 55 and 50 with signal 0): the second beacon of a pair, while a Ps
 // pattern is active, places the stop target of the set the first beacon chose.
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"

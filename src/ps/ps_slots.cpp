@@ -1,6 +1,6 @@
 // The eight speed-limit slots, in four groups of two: filled from the spacing between two
 // frequency coils or by slot beacons carrying the speed, and released again.
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"

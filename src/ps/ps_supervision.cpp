@@ -1,8 +1,8 @@
 // The Ps decisions: wrong-direction check, pattern lamp, approach warning and overspeed
 // braking. A Ps brake is always an emergency application, held until key 3 at standstill.
 #include "p/p_state.h"
-#include "plugin/basics.h"
-#include "plugin/controls.h"
+#include "core/basics.h"
+#include "core/driver_controls.h"
 #include "ps/ps.h"
 #include "ps/ps_state.h"
 

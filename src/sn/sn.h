@@ -1,8 +1,8 @@
 // Sn: the frame phase and the beacon shares of the spot supervision.
 #pragma once
 
-#include "plugin/beacons.h"
-#include "plugin/records.h"
+#include "core/basics.h"
+#include "core/records.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 // The Sn shares of the beacon types. The dispatcher has already applied the signal and moving
 // tests of the types that have them and opened the pair windows; the rest of each rule is here.
 #include "cab/cab_state.h"
-#include "plugin/arith.h"
-#include "plugin/basics.h"
+#include "core/arith.h"
+#include "core/basics.h"
 #include "sn/sn.h"
 #include "sn/sn_rules.h"
 #include "sn/sn_state.h"

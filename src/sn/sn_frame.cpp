@@ -1,7 +1,7 @@
 // The Sn phase of the frame: the state machine's timers, lamps and sounds, then the causes
 // that hold Sn reset.
 #include "cab/cab_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "sn/sn.h"
 #include "sn/sn_rules.h"
 #include "sn/sn_state.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "p/p_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "ps/ps_state.h"
 
 namespace corvane {

@@ -6,7 +6,7 @@
 #include "eb/eb_state.h"
 #include "module_host.h"
 #include "p/p_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"

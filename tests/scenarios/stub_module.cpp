@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/records.h"
+#include "core/records.h"
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -5,7 +5,7 @@
 #include "cab/cab_state.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"

@@ -4,7 +4,7 @@
 
 #include "eb/eb.h"
 #include "eb/eb_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"

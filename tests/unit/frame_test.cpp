@@ -1,7 +1,7 @@
 // Phase 1 of the frame: time, distance and the pair windows.
 #include <gtest/gtest.h>
 
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"

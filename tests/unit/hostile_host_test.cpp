@@ -8,13 +8,13 @@
 #include <limits>
 #include <vector>
 
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-#include "plugin/records.h"
+#include "core/records.h"
 #include "ps/ps_state.h"
 
 namespace corvane {

@@ -16,7 +16,7 @@
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-#include "plugin/records.h"
+#include "core/records.h"
 #include "settings/settings_record.h"
 #include "test_files.h"
 

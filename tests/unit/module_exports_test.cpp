@@ -8,7 +8,7 @@
 #include <array>
 #include <filesystem>
 
-#include "plugin/records.h"
+#include "core/records.h"
 #include "test_files.h"
 
 namespace corvane {

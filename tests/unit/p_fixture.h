@@ -5,7 +5,7 @@
 
 #include "p/p.h"
 #include "p/p_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"

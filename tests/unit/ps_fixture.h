@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"

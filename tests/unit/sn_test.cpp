@@ -6,7 +6,7 @@
 
 #include "cab/cab_state.h"
 #include "p/p_state.h"
-#include "plugin/basics.h"
+#include "core/basics.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"

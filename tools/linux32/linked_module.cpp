@@ -10,7 +10,7 @@
 #include "host_os.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-#include "plugin/records.h"
+#include "core/records.h"
 
 using corvane::BeaconRecord;
 using corvane::HandleCommand;

@@ -5,6 +5,10 @@
 
 namespace corvane {
 
+// The three beacon-pair kinds and their distance windows: type 12 (snWindowAM, 30 m),
+// type 55 (snWindowBM, 25 m) and type 50 with signal 0 (snWindowCM, 25 m).
+enum class PairKind { type12, type55, type50 };
+
 struct Basics {
     // Time and distance, advanced by the first phase of every frame.
     int32_t nowMs;         // host time of the current frame
