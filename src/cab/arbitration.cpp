@@ -1,15 +1,13 @@
 #include "cab/cab.h"
 #include "cab/cab_state.h"
-#include "eb/eb_state.h"
-#include "p/p_state.h"
 #include "core/basics.h"
 #include "core/driver_controls.h"
+#include "eb/eb_state.h"
+#include "p/p_state.h"
 #include "ps/ps_state.h"
 #include "sn/sn_state.h"
 
 namespace corvane {
-
-CabState cab;
 
 void formCommands() {
     const DriverControls& c = controls;

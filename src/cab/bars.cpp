@@ -2,11 +2,11 @@
 // at barFullGauge km/h.
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
-#include "p/p_state.h"
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/status_flags.h"
+#include "p/p_state.h"
 #include "ps/ps_state.h"
-#include "settings/settings_record.h"
 
 namespace corvane {
 
@@ -21,8 +21,7 @@ int32_t barValue(double speedKmh) { return toInt32(cab.barFullNumber * speedKmh 
 
 void writeSpeedBar(int32_t* panel) {
     // Panel 52 and 53 are read before this frame's mirror writes them.
-    const bool shown =
-        pSupervising() || psSupervising() || (panel[53] != 0 && panel[52] != 0 && settings.ATCdisplay != 0);
+    const bool shown = pSupervising() || psSupervising() || (panel[53] != 0 && panel[52] != 0 && cab.atcDisplay != 0);
     if (!shown) {
         panel[18] = 0;
         return;
@@ -33,18 +32,18 @@ void writeSpeedBar(int32_t* panel) {
 }
 
 void writeLimitBar(int32_t* panel, double limitKmh) {
-    const bool statusLimitOverruled =
-        (ps.psPatternKmh < limitKmh && psSupervising()) || (p.pPatternKmh < limitKmh && pSupervising()) ||
-        settings.ATCdisplay == 0 ||
-        (cab.atcFlag54 != 0 && cab.atcFlag59 == 0 && cab.atcFlag71 == 0 && cab.atcFlag70 == 0);
+    const bool statusLimitOverruled = (ps.psPatternKmh < limitKmh && psSupervising()) ||
+                                      (p.pPatternKmh < limitKmh && pSupervising()) || cab.atcDisplay == 0 ||
+                                      (statusFlags.atcFlag54 != 0 && statusFlags.atcFlag59 == 0 &&
+                                       statusFlags.atcFlag71 == 0 && statusFlags.atcFlag70 == 0);
     int32_t bar;
     if (!statusLimitOverruled) {
         bar = barValue(limitKmh);
-    } else if (ps.psPatternKmh >= p.pPatternKmh && pSupervising() && settings.PEnabled != 0) {
+    } else if (ps.psPatternKmh >= p.pPatternKmh && pSupervising() && basics.pEnabled != 0) {
         bar = barValue(p.pPatternKmh);
     } else if (psSupervising()) {
         bar = barValue(ps.psPatternKmh);
-    } else if (settings.PEnabled == 0 && basics.psEnabled == 0) {
+    } else if (basics.pEnabled == 0 && basics.psEnabled == 0) {
         bar = 0;
     } else {
         bar = cab.barFullNumber;

@@ -1,4 +1,5 @@
-// Cab outputs: the returned commands, the bar settings and the status flags.
+// Cab outputs: the returned commands, and the settings of the bars, the doors and the status
+// interface (the status flags themselves are in core/status_flags.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ struct CabState {
     int32_t dirSetting;     // DIR, copied by Load
     double barFullGauge;    // BarFullGauge, copied by Load
     int32_t barFullNumber;  // BarFullNumber, copied by Load
-    uint8_t atcFlag52, atcFlag53, atcFlag54, atcFlag57, atcFlag58, atcFlag59, atcFlag70, atcFlag71;
+    int32_t atcDisplay;     // ATCdisplay, copied when the INI files are read
     int32_t sound8Command;  // 0 in the first frame after load, 2 afterwards
 };
 

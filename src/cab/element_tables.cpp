@@ -1,13 +1,15 @@
 // The panel and sound elements that are plain copies of a system's lamp or sound variable,
 // as tables of (element, variable, group). A group is written as a whole, at its place in the
 // output phase and only while its condition holds.
+#include <cstddef>
+
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
+#include "core/basics.h"
+#include "core/status_flags.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "core/basics.h"
 #include "ps/ps_state.h"
-#include "settings/settings_record.h"
 #include "sn/sn_state.h"
 
 namespace corvane {
@@ -93,20 +95,19 @@ void writeEbElements(int32_t* panel, int32_t* sound) {
     if (basics.ebEnabled == 1) copyGroup<Group::eb>(panel, sound);
 }
 
-void writePElements(int32_t* panel, int32_t* sound) {
-    if (basics.pEnabled == 0) return;
+bool writePElements(int32_t* panel, int32_t* sound) {
+    if (basics.pEnabled == 0) return false;
     // atcFlag53 is still the previous frame's here: the flags are derived later in the phase.
-    const bool held = cab.atcFlag53 != 0;
+    const bool held = statusFlags.atcFlag53 != 0;
     const int32_t lamps[] = {1, p.pApproachOn, p.pOverrideOn, p.pBrake != 0 ? 1 : 0, p.pActive};
     for (int i = 0; i < 5; ++i) panel[2 + i] = held ? 0 : lamps[i];
-    if (held) {
-        p.pBrake = 0;  // the flag drops the P demand; the command of this frame is already formed
-        return;
-    }
-    const int32_t west = settings.West;
+    // The flag also drops the P demand (in the frame); this frame's command is already formed.
+    if (held) return true;
+    const int32_t west = p.pWest;
     const bool westChimeOnly = west == 2 && p.pWestOn != 0;
     if (west == 1 || westChimeOnly) copyRun<soundLinks, Group::pChime>(sound);
     if (!westChimeOnly) copyRun<soundLinks, Group::pBell>(sound);
+    return false;
 }
 
 void writePsElements(int32_t* panel, int32_t* sound) {

@@ -10,7 +10,8 @@ namespace corvane {
 // Element groups copied from the systems' lamp and sound variables.
 void writeSnElements(int32_t* panel, int32_t* sound);  // panel 0, 1; sounds 0, 1, 8, 20, 21, 22
 void writeEbElements(int32_t* panel, int32_t* sound);  // panel 10, sound 3
-void writePElements(int32_t* panel, int32_t* sound);   // panel 2-6; sounds 2, 23, 4, 6, 7
+// Panel 2-6; sounds 2, 23, 4, 6, 7. True when the status flag holds P reset.
+bool writePElements(int32_t* panel, int32_t* sound);
 void writePsElements(int32_t* panel, int32_t* sound);  // panel 11-15; sounds 10-13
 
 // Panel 18.

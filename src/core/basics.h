@@ -11,12 +11,11 @@ enum class PairKind { type12, type55, type50 };
 
 struct Basics {
     // Time and distance, advanced by the first phase of every frame.
-    int32_t nowMs;         // host time of the current frame
-    int32_t frameMs;       // this frame's time minus the previous frame's
-    float speedKmh;        // absolute speed of the frame
-    double odometer;       // metres run, from the signed speed
-    double codeDistanceM;  // metres since the Ps frequency-code register last stored a code
-    double snWindowAM;     // remaining lengths of the three beacon-pair windows
+    int32_t nowMs;      // host time of the current frame
+    int32_t frameMs;    // this frame's time minus the previous frame's
+    float speedKmh;     // absolute speed of the frame
+    double odometer;    // metres run, from the signed speed
+    double snWindowAM;  // remaining lengths of the three beacon-pair windows
     double snWindowBM;
     double snWindowCM;
 

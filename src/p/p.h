@@ -1,14 +1,30 @@
-// P: the frame phases and the beacon share of the transponder pattern supervision.
+// P: the transponder pattern supervision, its frame phases, the driver's keys and the resets
+// other parts of the frame cause.
 #pragma once
 
 #include "core/records.h"
+#include "settings/settings_record.h"
 
 namespace corvane {
 
-void pEmergencySoundEdge();  // phase 2, before the commands are formed
-void pPatternCurves();       // phase 8: stop-target and slot patterns
-void pEnd();                 // phase 9: the P end and reset
-void pSupervise();           // phase 11, only while pEnabled is not 0
+// Load and Initialize.
+void pLoad(const SettingsRecord& s);  // Pdecelerate and West; dual slots off
+void pInitialize();                   // no target, slot, zone, brake or override
+
+// The driver's keys.
+void pResetAfterStop();  // key 3 after a protection stop: the brake demand goes
+void pToggleOverride();  // key 4; its 60 s deadline is armed by the next frame
+
+// Frame phases, in frame order.
+void pEmergencySoundEdge(bool psAlsoBrakes);  // phase 2, before the commands are formed
+void pPatternCurves();                        // phase 8: stop-target and slot patterns
+bool pEndReached();                           // phase 9: the P end passed, or the status flag holds P reset
+void pClear();                                // phase 9, once the end is reached
+void pSupervise();                            // phase 11, only while pEnabled is not 0
+
+// Resets the frame causes outside P's own phases.
+void pLeaveZone();  // without P there is no P zone (before the Sn phase)
+void pDropBrake();  // the status flag that holds P reset drops the brake demand (output phase)
 
 // The P share of types 3 to 10, 17 to 20 and 25 (type 9 only with a P value, type 19 only
 // with optional 0).

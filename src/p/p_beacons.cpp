@@ -1,12 +1,13 @@
 // P beacons: stop targets, speed-limit slots, zones and the P end position.
 #include <cmath>
 
-#include "cab/cab_state.h"
+#include "core/arith.h"
+#include "core/basics.h"
+#include "core/sound_command.h"
+#include "core/status_flags.h"
 #include "p/p.h"
 #include "p/p_slots.h"
 #include "p/p_state.h"
-#include "core/arith.h"
-#include "core/basics.h"
 
 namespace corvane {
 
@@ -77,7 +78,7 @@ void immediateStopBeacon(const BeaconRecord& beacon, bool withOverrunZone) {
     const bool nearStop = beacon.signal == 0 && beacon.distance > 0.0f && beacon.distance < immediateStopRangeM &&
                           (!withOverrunZone || basics.speedKmh >= overrunMinKmh);
     if (nearStop) {
-        if (p.pBrake < 2 && cab.atcFlag53 == 0) p.pBellSound = 1;
+        if (p.pBrake < 2 && statusFlags.atcFlag53 == 0) p.pBellSound = SoundCommand::once;
         if (withOverrunZone) p.pOverrunEndM = basics.odometer + overrunZoneM + beacon.distance;
         p.pBrake = 2;
     } else if (beacon.distance != 0.0f && !std::isnan(beacon.distance) && beacon.signal == 0) {

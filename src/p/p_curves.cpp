@@ -3,13 +3,13 @@
 // V km/h instead is sqrt(k * s + V * V). Approach curves lie 50 m before the brake curves.
 #include <cmath>
 
-#include "cab/cab_state.h"
+#include "core/arith.h"
+#include "core/basics.h"
+#include "core/sound_command.h"
+#include "core/status_flags.h"
 #include "p/p.h"
 #include "p/p_slots.h"
 #include "p/p_state.h"
-#include "core/arith.h"
-#include "core/basics.h"
-#include "sn/sn_state.h"
 
 namespace corvane {
 
@@ -115,18 +115,21 @@ void pPatternCurves() {
     for (int i = 2; i < pSlotCount; ++i) lastingSlotPatterns(p.pSlots[i], k);
 }
 
-// Passing the P end, or the status flag that holds P reset, clears every target and slot.
-// The brake demand, the stop identifier, the overrun zone and the behaviour flags stay.
-void pEnd() {
+// The P end is passed, or the status flag (the previous frame's) holds P reset.
+bool pEndReached() {
     const bool endPassed = p.pEndM != 0.0 && basics.odometer > p.pEndM;
-    if (!endPassed && cab.atcFlag53 == 0) return;
+    return endPassed || statusFlags.atcFlag53 != 0;
+}
+
+// Clears every target and slot, the override and the zone. The brake demand, the stop
+// identifier, the overrun zone and the behaviour flags stay.
+void pClear() {
     p.pStopTargetM = 0.0;
     p.pEndM = 0.0;
     for (PLimitSlot& slot : p.pSlots) slot.positionM = 0.0;
-    sn.snState = 0;
     p.pOverrideOn = 0;
     p.pOverrideDeadlineMs = 0;
-    p.pOverrideSound = -10000;
+    p.pOverrideSound = SoundCommand::silent;
     p.pZone = 0;
 }
 

@@ -25,11 +25,12 @@ struct PState {
     int32_t pZone;        // 0 none, 1 P zone holding Sn reset, 2 P zone with Sn working
     double pEndM;         // 0 = none
     uint8_t pDualSlots;
-    uint8_t pWestOn;
+    uint8_t pWestOn;  // West 2: the West behaviour, switched by beacons
     PLimitSlot pSlots[pSlotCount];
 
     // Curves.
     double pDecel;  // Pdecelerate, copied by Load
+    int32_t pWest;  // West, copied by Load: 1 or 2 select the sound and lamp variants
     double pStopBrakeKmh, pStopApproachKmh;
     double pPatternKmh, pApproachKmh;
     int32_t pSlotFloorKmh;

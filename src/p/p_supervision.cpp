@@ -1,21 +1,22 @@
 // P supervision: governing patterns, indications, the brake decision and its release, the
 // chime, the override, and the emergency alarm edge at the start of each frame.
+#include "core/arith.h"
+#include "core/basics.h"
+#include "core/constants.h"
+#include "core/sound_command.h"
 #include "p/p.h"
 #include "p/p_slots.h"
 #include "p/p_state.h"
-#include "core/arith.h"
-#include "core/basics.h"
-#include "ps/ps_state.h"
 
 namespace corvane {
 
 namespace {
 
+// The override holds P's brake off for a minute, long enough to pass the signal it was
+// keyed for. In milliseconds.
 constexpr int32_t overrideLengthMs = 60000;
 constexpr int32_t chimeBrakingMs = 1500;
 constexpr int32_t chimeApproachMs = 4000;
-constexpr int32_t soundOnce = 1;
-constexpr int32_t soundStop = -10000;
 
 // The lowest of the line maximum and the occupied slots, in the stored slot order.
 void governingPatterns() {
@@ -38,10 +39,10 @@ void activeIndication() {
     for (const PLimitSlot& slot : p.pSlots) active = active || pSlotOccupied(slot);
     if (active && p.pActive == 0) {
         p.pActive = 1;
-        p.pBellSound = soundOnce;
+        p.pBellSound = SoundCommand::once;
     } else if (!active && p.pActive == 1) {
         p.pActive = 0;
-        p.pBellSound = soundOnce;
+        p.pBellSound = SoundCommand::once;
     }
 }
 
@@ -49,17 +50,17 @@ void approachIndication() {
     if (basics.speedKmh >= p.pApproachKmh) {
         if (p.pApproachOn == 0) {
             p.pApproachOn = 1;
-            p.pBellSound = soundOnce;
+            p.pBellSound = SoundCommand::once;
         }
     } else if (p.pApproachOn == 1) {
         p.pApproachOn = 0;
-        p.pBellSound = soundOnce;
+        p.pBellSound = SoundCommand::once;
     }
 }
 
 // Every change of the brake demand rings the bell and restarts the chime.
 void ring() {
-    p.pBellSound = soundOnce;
+    p.pBellSound = SoundCommand::once;
     p.pChimeDueMs = 0;
 }
 
@@ -115,10 +116,10 @@ void chime() {
     }
     if (p.pChimeDueMs > basics.nowMs) return;
     if (p.pChimePhase == 0) {
-        p.pChimeASound = soundOnce;
+        p.pChimeASound = SoundCommand::once;
         p.pChimePhase = 1;
     } else {
-        p.pChimeBSound = soundOnce;
+        p.pChimeBSound = SoundCommand::once;
         p.pChimePhase = 0;
     }
     p.pChimeDueMs = add32(p.pChimeDueMs, p.pBrake != 0 ? chimeBrakingMs : chimeApproachMs);
@@ -134,8 +135,8 @@ void overrideUpkeep() {
     } else if (p.pOverrideDeadlineMs <= basics.nowMs && basics.pEnabled != 1) {
         p.pOverrideOn = 0;
         p.pOverrideDeadlineMs = 0;
-        p.pBellSound = soundOnce;
-        p.pOverrideSound = soundStop;
+        p.pBellSound = SoundCommand::once;
+        p.pOverrideSound = SoundCommand::silent;
     }
 }
 
@@ -154,13 +155,12 @@ void pSupervise() {
 }
 
 // The alarm starts once per P emergency in mode 1, and is silenced while Ps also brakes.
-void pEmergencySoundEdge() {
-    const bool psAlsoBrakes = ps.psBrake != 0 && basics.psEnabled != 0;
+void pEmergencySoundEdge(bool psAlsoBrakes) {
     if (basics.pEnabled == 1 && p.pBrake == 2 && !psAlsoBrakes) {
-        if (p.pEmergencySoundLatch == 0) p.pEmergencySound = soundOnce;
+        if (p.pEmergencySoundLatch == 0) p.pEmergencySound = SoundCommand::once;
         p.pEmergencySoundLatch = 1;
     } else {
-        p.pEmergencySound = soundStop;
+        p.pEmergencySound = SoundCommand::silent;
         p.pEmergencySoundLatch = 0;
     }
 }

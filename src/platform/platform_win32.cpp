@@ -5,7 +5,7 @@
 
 namespace corvane::platform {
 
-extern HMODULE moduleHandle;  // set by the attach notification (entry_win32.cpp)
+extern HMODULE moduleHandle;  // set by the attach notification (plugin/entry_win32.cpp)
 HMODULE moduleHandle = nullptr;
 
 bool moduleFilePath(char* buffer, uint32_t size) {

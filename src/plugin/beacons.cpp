@@ -1,7 +1,8 @@
 #include "plugin/beacons.h"
 
-#include "p/p.h"
+#include "core/arith.h"
 #include "core/basics.h"
+#include "p/p.h"
 #include "ps/ps.h"
 #include "sn/sn.h"
 
@@ -45,6 +46,12 @@ void pairBeacon(PairKind kind, const BeaconRecord& beacon) {
 // other value is an Sn speed check.
 bool isPValueOfType9(int32_t optional) { return (optional >= 10000 && optional % 100 != 0) || optional == 0; }
 
+// Type 64: the line's maximum speed, bounded by PsMaxspeed.
+void lowerLineMaxSpeed(int32_t optional) {
+    const int32_t v = abs32(optional);
+    basics.maxSpeedKmh = v <= basics.maxSpeedCapKmh ? v : basics.maxSpeedCapKmh;
+}
+
 }  // namespace
 
 void setBeaconData(const BeaconRecord& beacon) {
@@ -85,8 +92,11 @@ void setBeaconData(const BeaconRecord& beacon) {
         case 14:
         case 15:
         case 16:
-        case 64:
         case 70: psBeacon(beacon); return;
+        case 64:
+            lowerLineMaxSpeed(beacon.optional);
+            psMaxSpeedBeacon();
+            return;
         case 12:
             if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type12, beacon);
             return;

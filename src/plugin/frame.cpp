@@ -4,15 +4,16 @@
 
 #include "cab/cab.h"
 #include "cab/cab_state.h"
-#include "p/p.h"
 #include "core/arith.h"
 #include "core/basics.h"
+#include "eb/eb.h"
+#include "p/p.h"
+#include "p/p_state.h"
 #include "ps/ps.h"
+#include "ps/ps_state.h"
 #include "sn/sn.h"
 
 namespace corvane {
-
-Basics basics;
 
 namespace {
 
@@ -30,7 +31,7 @@ void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
     // large that the product overflows) would leave the odometer infinite or NaN for the rest
     // of the run, and every target placed from it unsupervised: such a frame moves nothing.
     const double stepM = std::isfinite(stepSingle) ? stepSingle : 0.0;
-    basics.codeDistanceM += stepM;
+    psAdvanceCodeDistance(stepM);
     basics.odometer += stepM;
     basics.snWindowAM = advanceWindow(basics.snWindowAM, stepM);
     basics.snWindowBM = advanceWindow(basics.snWindowBM, stepM);
@@ -39,21 +40,28 @@ void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
     basics.speedKmh = std::fabs(signedSpeedKmh);
 }
 
+// The phases in their fixed order. Every effect one system has on another is called from
+// here, so this is the one place that shows how the systems are coupled within a frame.
 HandleCommand runFrame(const VehicleStateRecord& state, int32_t* panel, int32_t* sound) {
-    advanceTimeAndDistance(state.time, state.speed);                                   // 1
-    pEmergencySoundEdge();                                                             // 2
-    formCommands();                                                                    // 3
-    psWrongDirectionCheck(state.speed);                                                // 4
-    psFrameValues();                                                                   // 5
-    psPatternCurves();                                                                 // 6
-    psCutOutClearing();                                                                // 7
-    pPatternCurves();                                                                  // 8
-    pEnd();                                                                            // 9
+    advanceTimeAndDistance(state.time, state.speed);                // 1
+    pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);  // 2
+    formCommands();                                                 // 3
+    psWrongDirectionCheck(state.speed);                             // 4
+    psFrameValues(p.pStopTargetM != 0.0);                           // 5
+    psPatternCurves();                                              // 6
+    psCutOutClearing();                                             // 7
+    pPatternCurves();                                               // 8
+    if (pEndReached()) {                                            // 9
+        pClear();
+        snReset();
+    }
     psGoverningSpeeds();                                                               // 10
     if (basics.pEnabled != 0) pSupervise();                                            // 11
-    psSupervise();                                                                     // 12
+    psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);                  // 12
+    if (basics.pEnabled == 0) pLeaveZone();                                            // 13
     snFrame();                                                                         // 13
-    writeOutputs(panel, sound);                                                        // 14
+    ebUpdate();                                                                        // 14
+    if (writeOutputs(panel, sound)) pDropBrake();                                      // 14
     resetOneShotSounds();                                                              // 15
     return {cab.brakeCommand, cab.powerCommand, cab.reverserCommand, cab.auxCommand};  // 16
 }

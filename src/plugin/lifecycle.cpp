@@ -1,23 +1,35 @@
 #include "plugin/lifecycle.h"
 
-#include <cmath>
 #include <cstring>
 
-#include "cab/cab_state.h"
-#include "eb/eb_state.h"
-#include "p/p_state.h"
-#include "platform/platform.h"
-#include "core/arith.h"
+#include "cab/cab.h"
 #include "core/basics.h"
-#include "ps/ps_state.h"
+#include "eb/eb.h"
+#include "p/p.h"
+#include "platform/platform.h"
+#include "ps/ps.h"
 #include "settings/settings_record.h"
-#include "sn/sn_state.h"
+#include "sn/sn.h"
 
 namespace corvane {
 
-char modulePath[modulePathSize];
+namespace {
 
-void staticStartup() { settings = SettingsRecord(std::string()); }
+// The status interface works with whatever the record holds once reading stops, even when
+// reading stops early (out of memory).
+struct StatusSettingCopy {
+    StatusSettingCopy() = default;
+    StatusSettingCopy(const StatusSettingCopy&) = delete;
+    StatusSettingCopy& operator=(const StatusSettingCopy&) = delete;
+    ~StatusSettingCopy() { cabReadStatusSetting(settings); }
+};
+
+}  // namespace
+
+void staticStartup() {
+    const StatusSettingCopy copy;
+    settings = SettingsRecord(std::string());
+}
 
 bool iniPathForModule(const char* moduleFile, char* out, uint32_t size) {
 #ifdef _WIN32
@@ -51,6 +63,7 @@ bool iniPathForModule(const char* moduleFile, char* out, uint32_t size) {
 }
 
 void attachModule() {
+    const StatusSettingCopy copy;
     char file[modulePathSize];
     modulePath[0] = '\0';
     if (platform::moduleFilePath(file, sizeof file) && !iniPathForModule(file, modulePath, modulePathSize)) {
@@ -59,106 +72,35 @@ void attachModule() {
     if (modulePath[0] != '\0') settings.load(modulePath);
 }
 
-namespace {
-
-// A double setting that is not a positive finite number is unusable.
-double usablePositive(double& field, double replacement) {
-    if (!(field > 0.0) || !std::isfinite(field)) field = replacement;
-    return field;
-}
-
-int32_t usablePositive(int32_t& field, int32_t replacement) {
-    if (field <= 0) field = replacement;
-    return field;
-}
-
-int32_t usableNonNegative(int32_t& field, int32_t replacement) {
-    if (field < 0) field = replacement;
-    return field;
-}
-
-}  // namespace
-
 void loadSettingsIntoState() {
-    SettingsRecord& s = settings;
-    ps.psLongFloorKmh = usablePositive(s.Speedmeter, 65);
-    if (s.PsMaxspeed < s.Speedmeter) s.PsMaxspeed = 120;
+    settings.replaceUnusable();
+    const SettingsRecord& s = settings;
     basics.maxSpeedCapKmh = s.PsMaxspeed;
     basics.maxSpeedKmh = s.PsMaxspeed;
-    ps.psDecel = usablePositive(s.Psdecelerate, 2.6);
-    p.pDecel = usablePositive(s.Pdecelerate, 2.4);
-    cab.barFullGauge = usablePositive(s.BarFullGauge, 140.0);
-    cab.barFullNumber = usablePositive(s.BarFullNumber, 60);
-    cab.dirSetting = s.DIR;
     basics.snEnabled = s.SnEnabled;
     basics.pEnabled = s.PEnabled;
     basics.psEnabled = s.PsEnabled;
     basics.ebEnabled = s.EBEnabled;
-    sn.snSpeedTimerMs = usableNonNegative(s.SnSpeedTimer, 550);
-    basics.marginM = usableNonNegative(s.Margin, 10);
-    ps.psCutOut = 0;
-    usableNonNegative(s.LogEnabled, 0);
-    p.pDualSlots = 0;
+    basics.marginM = s.Margin;
+    psLoad(s);
+    pLoad(s);
+    snLoad(s);
+    cabLoad(s);
 }
 
 void initializeRun() {
-    const int32_t maxKmh = basics.maxSpeedKmh;
-    const int32_t maxWarn = sub32(maxKmh, 5);
-
     basics.speedKmh = 0.0f;
     basics.odometer = 0.0;
-    basics.codeDistanceM = 30.0;
     basics.snWindowAM = 0.0;
-
-    eb.ebState = 0;
-    eb.ebDeadlineMs = add32(basics.nowMs, 60000);
-    eb.ebRearmAtFrame = 1;
-
-    sn.snState = 3;
-    sn.snAlarmDeadlineMs = 0;
-    sn.snGateDeadlineAMs = 0;
-    sn.snGateDeadlineBMs = 0;
-    sn.snGateStartMs = 0;
-    sn.snTonePhase = 0;
-    sn.confirmKeyUp = 1;
-
-    ps.psBrake = ps.psOn1 = ps.psOn2 = ps.psPatternActive = ps.psApproachWarn = 0;
-    ps.psCode = ps.psGradeA = ps.psGradeB = ps.psPendingSlotKmh = ps.psIdleLiftKmh = 0;
-    ps.psLongTargetAM = ps.psLongTargetBM = ps.psStopTargetAM = ps.psStopTargetBM = ps.psCreepEndM = 0.0;
-    for (int i = 0; i < psSlotCount; ++i) {
-        ps.psSlotKmh[i] = 0;
-        ps.psSlotTargetM[i] = 0.0;
-        ps.psSlotWarnKmh[i] = maxWarn;
-        ps.psSlotWarnNoValue[i] = 0;
-    }
-    ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = maxKmh;
-    ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = maxWarn;
-    ps.psLongPatternAKmh = ps.psLongPatternBKmh = ps.psStopPatternAKmh = ps.psStopPatternBKmh = ps.psCreepPatternKmh =
-        maxKmh;
-    ps.psLongWarnAKmh = ps.psLongWarnBKmh = ps.psStopWarnAKmh = ps.psStopWarnBKmh = ps.psCreepWarnKmh = ps.psWarnKmh =
-        maxWarn;
-
-    p.pStopTargetM = p.pOverrunEndM = p.pEndM = 0.0;
-    for (PLimitSlot& slot : p.pSlots) slot.positionM = 0.0;
-    p.pZone = p.pBrake = p.pApproachOn = p.pOverrideOn = p.pActive = 0;
-    p.pOverrideDeadlineMs = 0;
-    p.pStopId = 9;
-    p.pSlotFloorKmh = maxWarn;
-    p.pReleaseKmh = maxKmh;
-    p.pWestOn = 0;
-    p.pBellSound = 2;
-    p.pEmergencySound = -10000;
-    p.pEmergencySoundLatch = 0;
-    p.pOverrideSound = -10000;
-
-    cab.atcFlag52 = cab.atcFlag53 = cab.atcFlag57 = cab.atcFlag58 = cab.atcFlag59 = cab.atcFlag70 = cab.atcFlag71 = 0;
-    cab.atcFlag54 = 1;
+    ebInitialize();
+    snInitialize();
+    psInitialize();
+    pInitialize();
+    cabInitialize();
 }
 
 void disposeModule() {
-    settings.OutputLogPs = "false";
-    settings.OutputLogP = "false";
-    settings.OutputLogSn = "false";
+    settings.clearLogFlags();
     std::string path = modulePath[0] != '\0' ? std::string(modulePath) : settings.lastPath;
     settings.transfer(path, SettingsRecord::Direction::writing);
 }

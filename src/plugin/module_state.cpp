@@ -1,10 +1,15 @@
+// Every piece of module-wide state, defined here beside the reset that puts it all back to a
+// freshly loaded module. Each system's state is written only by that system's own files (the
+// frame, the dispatcher and the event entry points call them); the basics are written by the
+// frame, Load and Initialize and by the beacon dispatcher.
 #include "plugin/module_state.h"
 
 #include "cab/cab_state.h"
+#include "core/basics.h"
+#include "core/driver_controls.h"
+#include "core/status_flags.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "core/basics.h"
-#include "plugin/controls.h"
 #include "plugin/lifecycle.h"
 #include "ps/ps_state.h"
 #include "settings/settings_record.h"
@@ -12,9 +17,28 @@
 
 namespace corvane {
 
+Basics basics;
+DriverControls controls;
+StatusFlags statusFlags;
+PsState ps;
+PState p;
+SnState sn;
+EbState eb;
+CabState cab;
+char modulePath[modulePathSize];
+
+#if defined(__ELF__)
+// Constructed before the module's load routine (plugin/entry_posix.cpp) reads the INI files
+// into it.
+SettingsRecord settings __attribute__((init_priority(200)));
+#else
+SettingsRecord settings;
+#endif
+
 void resetModuleState() {
     basics = Basics{};
     controls = DriverControls{};
+    statusFlags = StatusFlags{};
     ps = PsState{};
     p = PState{};
     sn = SnState{};

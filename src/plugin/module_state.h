@@ -1,4 +1,4 @@
-// All module-wide state at once.
+// All module-wide state at once (defined in module_state.cpp).
 #pragma once
 
 namespace corvane {

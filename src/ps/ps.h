@@ -1,22 +1,32 @@
-// Ps: the frame phases and the beacon shares of the coil-fed pattern supervision.
+// Ps: the coil-fed pattern supervision, its frame phases, beacon shares and the driver's key.
 #pragma once
 
 #include <cstdint>
 
 #include "core/basics.h"
 #include "core/records.h"
+#include "settings/settings_record.h"
 
 namespace corvane {
 
+// Load and Initialize.
+void psLoad(const SettingsRecord& s);  // Speedmeter and Psdecelerate; cut back in
+void psInitialize();                   // no code, target, slot or brake; limits at the line maximum
+
+// The driver's key.
+void psResetAfterStop();  // key 3 after a protection stop: the brake goes
+
 // Frame phases, in frame order.
+void psAdvanceCodeDistance(double stepM);          // phase 1: the distance since the last code
 void psWrongDirectionCheck(float signedSpeedKmh);  // phase 4
-void psFrameValues();                              // phase 5: gradients, decelerations, idle lift
+void psFrameValues(bool pStopTargetSet);           // phase 5: gradients, decelerations, idle lift
 void psPatternCurves();                            // phase 6
 void psCutOutClearing();                           // phase 7
 void psGoverningSpeeds();                          // phase 10
-void psSupervise();                                // phase 12
+// Phase 12. While P is active and not overridden, Ps leaves it room above P's pattern.
+void psSupervise(double pPatternKmh, bool pActiveNotOverridden);
 
-// Beacon shares. psBeacon takes the types only Ps reads (11, 13, 14, 15, 16, 64, 70), the Ps
+// Beacon shares. psBeacon takes the types only Ps reads (11, 13, 14, 15, 16, 70), the Ps
 // part of types 17 and 18 and type 19 with optional 30 or 50.
 void psBeacon(const BeaconRecord& beacon);
 void psGradientBeacon(const BeaconRecord& beacon);  // type 0, before the Sn alarm
@@ -28,6 +38,7 @@ void psPairFirst(PairKind kind);                    // first beacon of a pair, w
 void psPairSecond(PairKind kind);                   // second beacon of a pair, after Sn
 bool psCutOutBeacon(const BeaconRecord& beacon);    // type 50 with a non-zero signal; false: stop
 void psStoreCode(int32_t code);
+void psMaxSpeedBeacon();                               // type 64, once the line maximum is set
 bool psFixedLimitBBeacon(const BeaconRecord& beacon);  // type 20; true when the handling ends
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 // (type 70), the pairs and the slot beacons have their own files.
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/constants.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"
@@ -20,12 +21,12 @@ bool cutOut() { return ps.psCutOut != 0; }
 
 void setFixedLimitA(int32_t kmh) {
     ps.psFixedLimitAKmh = kmh;
-    ps.psFixedWarnAKmh = sub32(kmh, 5);
+    ps.psFixedWarnAKmh = sub32(kmh, warnBelowPatternKmh);
 }
 
 void setFixedLimitB(int32_t kmh) {
     ps.psFixedLimitBKmh = kmh;
-    ps.psFixedWarnBKmh = sub32(kmh, 5);
+    ps.psFixedWarnBKmh = sub32(kmh, warnBelowPatternKmh);
 }
 
 // Types 1 and 13: clear what the set holds; on set B every clearing also uses up code 95.
@@ -62,18 +63,10 @@ void releaseBeacon13(const BeaconRecord& beacon) {
 // Type 19: fixed limit A of 30 or 50 right after code 108.
 void fixedLimitABeacon(const BeaconRecord& beacon) {
     if (beacon.optional != 30 && beacon.optional != 50) return;
-    if (basics.codeDistanceM < 5.0 && ps.psCode == 108 && !cutOut()) {
+    if (ps.psCodeDistanceM < 5.0 && ps.psCode == 108 && !cutOut()) {
         setFixedLimitA(beacon.optional);
         psConsumeCode();
     }
-}
-
-// Type 64: the line's maximum speed, bounded by the setting; both fixed limits follow it.
-void maxSpeedBeacon(const BeaconRecord& beacon) {
-    const int32_t v = abs32(beacon.optional);
-    basics.maxSpeedKmh = v <= basics.maxSpeedCapKmh ? v : basics.maxSpeedCapKmh;
-    setFixedLimitA(basics.maxSpeedKmh);
-    setFixedLimitB(basics.maxSpeedKmh);
 }
 
 }  // namespace
@@ -90,7 +83,6 @@ void psBeacon(const BeaconRecord& beacon) {
         case 17:
         case 18: psSlotBeacon(beacon); return;
         case 19: fixedLimitABeacon(beacon); return;
-        case 64: maxSpeedBeacon(beacon); return;
         case 70: psFrequencyCoil(beacon); return;
         default: return;
     }
@@ -99,7 +91,7 @@ void psBeacon(const BeaconRecord& beacon) {
 // Type 0: a gradient belongs to set A after code 108 (which it uses up) or to set B after
 // code 95 (which stays), and only once the code lies more than 25 m back.
 void psGradientBeacon(const BeaconRecord& beacon) {
-    if (!(basics.codeDistanceM > 25.0) || cutOut()) return;
+    if (!(ps.psCodeDistanceM > 25.0) || cutOut()) return;
     if (ps.psCode == 108) {
         if (beacon.optional != 0) ps.psGradeA = abs32(beacon.optional);
         psConsumeCode();
@@ -121,11 +113,17 @@ void psCreepZoneStart() {
     }
 }
 
+// Type 64, once the dispatcher has set the line's maximum speed: both fixed limits follow it.
+void psMaxSpeedBeacon() {
+    setFixedLimitA(basics.maxSpeedKmh);
+    setFixedLimitB(basics.maxSpeedKmh);
+}
+
 void psFixedLimitAReset() { setFixedLimitA(basics.maxSpeedKmh); }
 
 // Type 20: fixed limit B of 25 at under 3 m after code 108, back to the maximum at 3 to 6 m.
 bool psFixedLimitBBeacon(const BeaconRecord&) {
-    const double d = basics.codeDistanceM;
+    const double d = ps.psCodeDistanceM;
     if (d > 0.0 && d < 3.0 && ps.psCode == 108 && !cutOut()) {
         setFixedLimitB(25);
         psConsumeCode();
@@ -143,7 +141,7 @@ bool psFixedLimitBBeacon(const BeaconRecord&) {
 bool psCutOutBeacon(const BeaconRecord& beacon) {
     if (beacon.optional != 0) return false;
     if (ps.psCode == 90) {
-        const double d = basics.codeDistanceM;
+        const double d = ps.psCodeDistanceM;
         if (d > 0.0 && d < 3.0) {
             ps.psCutOut = 1;
         } else if (d >= 3.0 && d < 6.0 && ps.psCutOut == 1) {

@@ -6,15 +6,17 @@
 
 namespace corvane {
 
+void psAdvanceCodeDistance(double stepM) { ps.psCodeDistanceM += stepM; }
+
 void psStoreCode(int32_t code) {
     ps.psCode = code;
-    basics.codeDistanceM = 0.0;
+    ps.psCodeDistanceM = 0.0;
 }
 
 // A consumed code is gone, but the distance keeps running from where it was stored.
 void psConsumeCode() { ps.psCode = 0; }
 
-bool psCodeWithin(int32_t code, double metres) { return ps.psCode == code && basics.codeDistanceM < metres; }
+bool psCodeWithin(int32_t code, double metres) { return ps.psCode == code && ps.psCodeDistanceM < metres; }
 
 double& psLongTarget(bool setB) { return setB ? ps.psLongTargetBM : ps.psLongTargetAM; }
 double& psStopTarget(bool setB) { return setB ? ps.psStopTargetBM : ps.psStopTargetAM; }

@@ -3,7 +3,6 @@
 // of them all, with the fixed limits, governs.
 #include <cmath>
 
-#include "p/p_state.h"
 #include "core/arith.h"
 #include "core/basics.h"
 #include "ps/ps.h"
@@ -44,8 +43,8 @@ double curve(double target, double decel, double endKmh = 0.0) {
     return std::sqrt((target - basics.odometer) * decel * 7.2 + endKmh * endKmh);
 }
 
-// Radicand of the warning speed of pattern P: the pattern 5 s ahead at the present speed.
-double warnRadicand(double p, double decel) { return p * p - basics.speedKmh * decel * 10; }
+// Radicand of the warning speed of PATTERN: the pattern 5 s ahead at the present speed.
+double warnRadicand(double pattern, double decel) { return pattern * pattern - basics.speedKmh * decel * 10; }
 
 struct Idle {
     double pattern;
@@ -59,44 +58,44 @@ Idle idleValues() {
 }
 
 // Without a target a pattern takes its idle values and needs no curve.
-void idlePattern(double& p, double& w) {
+void idlePattern(double& pattern, double& warn) {
     const Idle idle = idleValues();
-    p = idle.pattern;
-    w = idle.warn;
+    pattern = idle.pattern;
+    warn = idle.warn;
 }
 
-void longPattern(double target, double& p, double& w) {
+void longPattern(double target, double& pattern, double& warn) {
     if (target == 0.0) {
-        idlePattern(p, w);
+        idlePattern(pattern, warn);
         return;
     }
     const double floorKmh = ps.psLongFloorKmh;
     const double warnFloorKmh = sub32(ps.psLongFloorKmh, 5);
-    if (target > basics.odometer) p = curve(target, ps.psDecel);
-    const double r = warnRadicand(p, ps.psDecel);
-    w = r < 0.0 ? warnFloorKmh : std::sqrt(r);
-    if (w < warnFloorKmh) w = warnFloorKmh;
-    if (p < floorKmh || basics.odometer > target) p = floorKmh;
+    if (target > basics.odometer) pattern = curve(target, ps.psDecel);
+    const double r = warnRadicand(pattern, ps.psDecel);
+    warn = r < 0.0 ? warnFloorKmh : std::sqrt(r);
+    if (warn < warnFloorKmh) warn = warnFloorKmh;
+    if (pattern < floorKmh || basics.odometer > target) pattern = floorKmh;
 }
 
 // A deceleration of 0 or less (gradient correction above Psdecelerate) has no curve; the
 // pattern then holds its floor from the moment the target is set, so the stop stays supervised.
-void stopPattern(double& target, int32_t& grade, double decel, double& p, double& w) {
+void stopPattern(double& target, int32_t& grade, double decel, double& pattern, double& warn) {
     const bool hasCurve = decel > 0.0;
     if (basics.odometer > target + basics.marginM) {
         if (target != 0.0) grade = 0;
         target = 0.0;
     } else if (target != 0.0 && target > basics.odometer) {
-        p = hasCurve ? curve(target, decel) : stopFloorKmh;
+        pattern = hasCurve ? curve(target, decel) : stopFloorKmh;
     }
     if (target == 0.0) {
-        idlePattern(p, w);
+        idlePattern(pattern, warn);
         return;
     }
-    const double r = warnRadicand(p, decel);
-    w = !hasCurve || r < 0.0 ? stopWarnFloorKmh : std::sqrt(r);
-    if (w < stopWarnFloorKmh) w = stopWarnFloorKmh;
-    if (p < stopFloorKmh || basics.odometer > target) p = stopFloorKmh;
+    const double r = warnRadicand(pattern, decel);
+    warn = !hasCurve || r < 0.0 ? stopWarnFloorKmh : std::sqrt(r);
+    if (warn < stopWarnFloorKmh) warn = stopWarnFloorKmh;
+    if (pattern < stopFloorKmh || basics.odometer > target) pattern = stopFloorKmh;
 }
 
 // The creep zone holds 15 km/h up to its end; only an armed zone acts.
@@ -129,18 +128,18 @@ void slotPattern(int n) {
         clearSlot(n);
         return;
     }
-    double& p = ps.psSlotPatternKmh[n];
-    double& w = ps.psSlotWarnKmh[n];
+    double& pattern = ps.psSlotPatternKmh[n];
+    double& warn = ps.psSlotWarnKmh[n];
     if (t >= odo) {
-        p = curve(t, ps.psDecel, v);
-        const double r = warnRadicand(p, ps.psDecel);
+        pattern = curve(t, ps.psDecel, v);
+        const double r = warnRadicand(pattern, ps.psDecel);
         ps.psSlotWarnNoValue[n] = r < 0.0 ? 1 : 0;
-        w = r < 0.0 ? 0.0 : std::sqrt(r);
+        warn = r < 0.0 ? 0.0 : std::sqrt(r);
     }
     const double vWarn = sub32(v, 5);
-    if (ps.psSlotWarnNoValue[n] == 0 && w < vWarn) w = vWarn;
+    if (ps.psSlotWarnNoValue[n] == 0 && warn < vWarn) warn = vWarn;
     // Behind the target the slot holds its speed (v is not 0 here).
-    if (odo > t && (!group1 || odo < t + group1HoldM)) p = v;
+    if (odo > t && (!group1 || odo < t + group1HoldM)) pattern = v;
 }
 
 void lowerTo(double& governing, double value) {
@@ -154,10 +153,10 @@ void psUpdateDecelerations() {
     ps.psDecelB = gradedDecel(ps.psGradeB);
 }
 
-void psFrameValues() {
+void psFrameValues(bool pStopTargetSet) {
     ps.psStopDistAM = stopDistanceFor(ps.psGradeA);
     ps.psStopDistBM = stopDistanceFor(ps.psGradeB);
-    ps.psIdleLiftKmh = p.pStopTargetM != 0.0 ? idleLiftForPStopKmh : 0;
+    ps.psIdleLiftKmh = pStopTargetSet ? idleLiftForPStopKmh : 0;
     psUpdateDecelerations();
 }
 

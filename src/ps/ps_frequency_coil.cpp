@@ -17,7 +17,7 @@ bool cutOut() { return ps.psCutOut != 0; }
 
 // Under 3 m after code 90 the second coil releases a slot of its group; otherwise it fills it.
 void slotCombination(int group) {
-    const double d = basics.codeDistanceM;
+    const double d = ps.psCodeDistanceM;
     if (d > 0.0 && d < 3.0) {
         psReleaseInGroup(group);
     } else {
@@ -61,7 +61,7 @@ void code95() {
 // Code 90 after code 90 sets group 4; after code 108 it sets fixed limit A (50 under 3 m,
 // 30 beyond 3 m); on its own it is stored.
 void code90() {
-    const double d = basics.codeDistanceM;
+    const double d = ps.psCodeDistanceM;
     if (psCodeWithin(90, 25.0) && !cutOut()) {
         slotCombination(4);
     } else if (psCodeWithin(108, 6.0) && !cutOut()) {
@@ -82,7 +82,7 @@ void code90() {
 // Code 85 after code 108 sets fixed limit B (25 under 3 m, back to the maximum beyond 3 m);
 // after code 90 it sets group 2. It is never stored.
 void code85() {
-    const double d = basics.codeDistanceM;
+    const double d = ps.psCodeDistanceM;
     if (psCodeWithin(108, 6.0)) {
         if (cutOut()) return;
         if (d > 0.0 && d < 3.0) {

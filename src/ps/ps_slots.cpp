@@ -73,7 +73,7 @@ bool group1SlotFree(int slot) {
 }  // namespace
 
 void psFillGroup(int group) {
-    const int32_t kmh = bracketSpeed(group, basics.codeDistanceM);
+    const int32_t kmh = bracketSpeed(group, ps.psCodeDistanceM);
     if (kmh != 0) {
         ps.psPendingSlotKmh = kmh;
         psConsumeCode();

@@ -8,8 +8,9 @@ namespace corvane {
 constexpr int psSlotCount = 8;
 
 struct PsState {
-    // Frequency-code register (codeDistanceM lives with the frame basics).
-    int32_t psCode;  // last code stored and not yet consumed; 0 = none
+    // Frequency-code register.
+    int32_t psCode;          // last code stored and not yet consumed; 0 = none
+    double psCodeDistanceM;  // metres run since the last code was stored
 
     // Sets A and B of stop supervision. Positions are odometer values; 0 = none.
     double psLongTargetAM, psLongTargetBM;

@@ -8,13 +8,6 @@
 
 namespace corvane {
 
-#if defined(__ELF__)
-// Constructed before the module's load routine (entry_posix.cpp) reads the INI files into it.
-SettingsRecord settings __attribute__((init_priority(200)));
-#else
-SettingsRecord settings;
-#endif
-
 namespace {
 
 constexpr const char* section = "DATA";
@@ -107,6 +100,41 @@ bool SettingsRecord::transfer(const std::string& path, Direction direction) {
         written = platform::writeProfileString(section, key.paddedName, text, file) && written;
     }
     return written;
+}
+
+namespace {
+
+// A double setting that is not a positive finite number is unusable.
+void usablePositive(double& field, double replacement) {
+    if (!(field > 0.0) || !std::isfinite(field)) field = replacement;
+}
+
+void usablePositive(int32_t& field, int32_t replacement) {
+    if (field <= 0) field = replacement;
+}
+
+void usableNonNegative(int32_t& field, int32_t replacement) {
+    if (field < 0) field = replacement;
+}
+
+}  // namespace
+
+void SettingsRecord::replaceUnusable() {
+    usablePositive(Speedmeter, 65);
+    if (PsMaxspeed < Speedmeter) PsMaxspeed = 120;
+    usablePositive(Psdecelerate, 2.6);
+    usablePositive(Pdecelerate, 2.4);
+    usablePositive(BarFullGauge, 140.0);
+    usablePositive(BarFullNumber, 60);
+    usableNonNegative(SnSpeedTimer, 550);
+    usableNonNegative(Margin, 10);
+    usableNonNegative(LogEnabled, 0);
+}
+
+void SettingsRecord::clearLogFlags() {
+    OutputLogPs = "false";
+    OutputLogP = "false";
+    OutputLogSn = "false";
 }
 
 }  // namespace corvane

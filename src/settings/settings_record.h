@@ -44,6 +44,15 @@ struct SettingsRecord {
     // Reads every readable key from, or writes every key to, the file at PATH. True when
     // every write succeeded (always true when reading).
     bool transfer(const std::string& path, Direction direction);
+
+    // Load: replaces unusable values in the record itself, so that Dispose writes them back
+    // usable (the defaults for non-positive scales and decelerations, 120 for a PsMaxspeed
+    // below Speedmeter, the defaults for negative timers and margins, 0 for a negative
+    // LogEnabled).
+    void replaceUnusable();
+
+    // Dispose: the log switches are always written back off.
+    void clearLogFlags();
 };
 
 // The module's one record. Its texts are built before anything else of the module runs.

@@ -1,13 +1,29 @@
-// Sn: the frame phase and the beacon shares of the spot supervision.
+// Sn: the spot supervision by beacons at signals, its frame phase and the driver's keys.
 #pragma once
+
+#include <cstdint>
 
 #include "core/basics.h"
 #include "core/records.h"
+#include "settings/settings_record.h"
 
 namespace corvane {
 
+// Load and Initialize.
+void snLoad(const SettingsRecord& s);  // the pair timer, SnSpeedTimer
+void snInitialize();                   // confirmed, awaiting reset; every timer off
+
+// The driver's keys, and the reset another system causes.
+void snConfirmKeyDown();                      // key 0 pressed
+void snConfirmKeyUp(bool brakeAtCheckNotch);  // key 0 released: confirms an alarm
+void snResetKey();                            // key 1: back to normal once confirmed
+void snResetAfterStop();                      // key 3 after a protection stop
+void snReset();                               // passing the P end: back to normal
+
+// The frame.
 void snFrame();  // phase 13
 
+// Beacon shares.
 void snAlarmBeacon(const BeaconRecord& beacon);                // type 0, after the Ps gradient
 void snImmediateStop(const BeaconRecord& beacon);              // type 1 with signal 0, moving
 void snSpeedCheckBeacon(const BeaconRecord& beacon);           // type 9 with a non-P value

@@ -1,8 +1,8 @@
 // The Sn shares of the beacon types. The dispatcher has already applied the signal and moving
 // tests of the types that have them and opened the pair windows; the rest of each rule is here.
-#include "cab/cab_state.h"
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/status_flags.h"
 #include "sn/sn.h"
 #include "sn/sn_rules.h"
 #include "sn/sn_state.h"
@@ -27,7 +27,7 @@ void snAlarmBeacon(const BeaconRecord& beacon) {
 
 // Type 1 (signal 0, moving): stop at once, unless the status word holds Sn reset.
 void snImmediateStop(const BeaconRecord&) {
-    if (snMayAct() && cab.atcFlag53 == 0) emergency();
+    if (snMayAct() && statusFlags.atcFlag53 == 0) emergency();
 }
 
 // Type 9 with an Sn value: the optional value is the limit, whatever the signal; a negative

@@ -1,7 +1,8 @@
 // The Sn phase of the frame: the state machine's timers, lamps and sounds, then the causes
 // that hold Sn reset.
-#include "cab/cab_state.h"
 #include "core/basics.h"
+#include "core/sound_command.h"
+#include "core/status_flags.h"
 #include "sn/sn.h"
 #include "sn/sn_rules.h"
 #include "sn/sn_state.h"
@@ -9,10 +10,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr int32_t silent = -10000;
-constexpr int32_t playing = 0;
-constexpr int32_t startOnce = 1;
 
 // Position of the frame time within a cycle, from 0 up to the cycle length, also for a host
 // clock below 0 (a plain remainder would be negative there and light the lamp with -1).
@@ -23,8 +20,8 @@ int32_t phaseIn(int32_t frameTimeMs, int32_t cycleMs) {
 
 // Emergency braking: the alarm lamp blinks, 375 ms dark then 375 ms lit.
 void showEmergency(int32_t frameTimeMs) {
-    sn.snAlarmSound = playing;
-    sn.snResetWaitSound = silent;
+    sn.snAlarmSound = SoundCommand::continuous;
+    sn.snResetWaitSound = SoundCommand::silent;
     sn.snNormalLamp = 0;
     sn.snAlarmLamp = phaseIn(frameTimeMs, 750) / 375;
 }
@@ -32,8 +29,8 @@ void showEmergency(int32_t frameTimeMs) {
 // Alarm awaiting confirmation; once its deadline has passed it becomes emergency braking at
 // once, outputs included.
 void showAlarm(int32_t frameTimeMs) {
-    sn.snAlarmSound = playing;
-    sn.snResetWaitSound = silent;
+    sn.snAlarmSound = SoundCommand::continuous;
+    sn.snResetWaitSound = SoundCommand::silent;
     sn.snAlarmLamp = 1;
     sn.snNormalLamp = 0;
     if (sn.snAlarmDeadlineMs < frameTimeMs) {
@@ -45,17 +42,17 @@ void showAlarm(int32_t frameTimeMs) {
 // Confirmed, awaiting reset: a tone at each change of half of a 500 ms cycle. The half last
 // sounded is remembered across states, so a later return may begin with either tone.
 void showAwaitingReset(int32_t frameTimeMs) {
-    sn.snResetWaitSound = playing;
+    sn.snResetWaitSound = SoundCommand::continuous;
     const int32_t r = phaseIn(frameTimeMs, 500);
     if (r < 250 && sn.snTonePhase != 1) {
-        sn.snToneASound = startOnce;
+        sn.snToneASound = SoundCommand::once;
         sn.snTonePhase = 1;
     }
     if (r >= 250 && sn.snTonePhase != 2) {
-        sn.snToneBSound = startOnce;
+        sn.snToneBSound = SoundCommand::once;
         sn.snTonePhase = 2;
     }
-    sn.snAlarmSound = silent;
+    sn.snAlarmSound = SoundCommand::silent;
     sn.snAlarmLamp = 0;
     sn.snNormalLamp = sn.confirmKeyUp;
 }
@@ -63,14 +60,14 @@ void showAwaitingReset(int32_t frameTimeMs) {
 void showNormal() {
     sn.snAlarmLamp = 0;
     sn.snNormalLamp = sn.confirmKeyUp;
-    sn.snAlarmSound = silent;
-    sn.snResetWaitSound = silent;
+    sn.snAlarmSound = SoundCommand::silent;
+    sn.snResetWaitSound = SoundCommand::silent;
 }
 
 // Sn held reset: dark and silent in normal state. A tone started earlier in the frame stays.
 void holdReset() {
-    sn.snResetWaitSound = silent;
-    sn.snAlarmSound = silent;
+    sn.snResetWaitSound = SoundCommand::silent;
+    sn.snAlarmSound = SoundCommand::silent;
     sn.snAlarmLamp = 0;
     sn.snNormalLamp = 0;
     sn.snState = 0;
@@ -80,8 +77,6 @@ void holdReset() {
 }  // namespace
 
 void snFrame() {
-    // Without P there is no P zone.
-    if (basics.pEnabled == 0) p.pZone = 0;
     const int32_t frameTimeMs = basics.nowMs;
     if (snMayAct()) {
         switch (sn.snState) {
@@ -94,7 +89,7 @@ void snFrame() {
     }
     // A P zone of value 1, Sn switched off, or the status word's flag hold Sn reset. The flag
     // is the one read back by the previous frame's output phase.
-    if (p.pZone == 1 || basics.snEnabled == 0 || cab.atcFlag53 != 0) holdReset();
+    if (p.pZone == 1 || basics.snEnabled == 0 || statusFlags.atcFlag53 != 0) holdReset();
 }
 
 }  // namespace corvane

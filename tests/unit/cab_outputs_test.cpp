@@ -13,14 +13,17 @@
 #include "cab/cab.h"
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
-#include "eb/eb_state.h"
-#include "p/p_state.h"
 #include "core/basics.h"
+#include "core/records.h"
+#include "core/status_flags.h"
+#include "eb/eb.h"
+#include "eb/eb_state.h"
+#include "p/p.h"
+#include "p/p_state.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-#include "core/records.h"
 #include "ps/ps_state.h"
 #include "settings/settings_record.h"
 #include "sn/sn_state.h"
@@ -57,7 +60,10 @@ protected:
         settings.PsEnabled = basics.psEnabled = psEnabled;
     }
 
-    void write() { writeOutputs(panel, sound); }
+    void write() {
+        ebUpdate();
+        if (writeOutputs(panel, sound)) pDropBrake();
+    }
 
     static std::set<int> written(const int32_t* array) {
         std::set<int> indices;
@@ -101,10 +107,10 @@ TEST_F(CabOutputs, EachGroupWritesOnlyItsElementsUnderItsCondition) {
         SetUp();
         enable(c.pEnabled, c.psEnabled);
         basics.ebEnabled = c.ebEnabled;
-        settings.ATCdisplay = c.atcDisplay;
-        settings.West = c.west;
+        cab.atcDisplay = c.atcDisplay;
+        p.pWest = c.west;
         p.pWestOn = c.pWestOn;
-        cab.atcFlag53 = c.atcFlag53;
+        statusFlags.atcFlag53 = c.atcFlag53;
         std::fill(std::begin(panel), std::end(panel), untouched);
         std::fill(std::begin(sound), std::end(sound), untouched);
         write();
@@ -119,8 +125,8 @@ TEST_F(CabOutputs, EachGroupWritesOnlyItsElementsUnderItsCondition) {
 TEST_F(CabOutputs, StatusWordElementIsNeverWritten) {
     enable(2, 1);
     basics.ebEnabled = 1;
-    settings.ATCdisplay = 1;
-    settings.West = 1;
+    cab.atcDisplay = 1;
+    p.pWest = 1;
     for (int32_t word : {0, 10, 1111111, -1, INT32_MAX}) {
         sound[24] = word;
         write();
@@ -187,7 +193,7 @@ TEST_F(CabOutputs, StatusWordTenHoldsPFromTheNextFrame) {
     p.pBellSound = 1;
     sound[24] = 10;
     write();  // the P group still sees the previous frame's flag
-    EXPECT_EQ(cab.atcFlag53, 1);
+    EXPECT_EQ(statusFlags.atcFlag53, 1);
     EXPECT_EQ(panel[2], 1);
     EXPECT_EQ(panel[5], 1);
     EXPECT_EQ(sound[4], 1);
@@ -202,14 +208,14 @@ TEST_F(CabOutputs, StatusWordTenHoldsPFromTheNextFrame) {
 
     sound[24] = 0;
     write();  // the word cleared: the flag goes, the P group comes back one frame later
-    EXPECT_EQ(cab.atcFlag53, 0);
+    EXPECT_EQ(statusFlags.atcFlag53, 0);
     EXPECT_EQ(panel[2], 0);
     write();
     EXPECT_EQ(panel[2], 1);
 }
 
 TEST_F(CabOutputs, HeldFlagLeavesPBrakeAloneWhenPIsOff) {
-    cab.atcFlag53 = 1;
+    statusFlags.atcFlag53 = 1;
     p.pBrake = 2;
     write();
     EXPECT_EQ(p.pBrake, 2);
@@ -250,7 +256,7 @@ TEST_F(CabOutputs, SpeedAndLimitBars) {
         SCOPED_TRACE(c.name);
         SetUp();
         enable(c.pEnabled, c.psEnabled);
-        settings.ATCdisplay = c.atcDisplay;
+        cab.atcDisplay = c.atcDisplay;
         ps.psCutOut = c.psCutOut;
         p.pOverrideOn = c.pOverrideOn;
         basics.speedKmh = c.speedKmh;
@@ -263,7 +269,7 @@ TEST_F(CabOutputs, SpeedAndLimitBars) {
 }
 
 TEST_F(CabOutputs, SpeedBarShownByTheReadBackFlags) {
-    settings.ATCdisplay = 1;
+    cab.atcDisplay = 1;
     basics.speedKmh = 70.0f;
     panel[52] = 1;
     panel[53] = 1;
@@ -271,7 +277,7 @@ TEST_F(CabOutputs, SpeedBarShownByTheReadBackFlags) {
     EXPECT_EQ(panel[18], 30);
 
     SetUp();
-    settings.ATCdisplay = 0;
+    cab.atcDisplay = 0;
     basics.speedKmh = 70.0f;
     panel[52] = panel[53] = 1;
     write();
@@ -304,8 +310,8 @@ void PrintTo(const Flags& f, std::ostream* os) {
 }
 
 Flags currentFlags() {
-    return {cab.atcFlag52, cab.atcFlag53, cab.atcFlag54, cab.atcFlag57,
-            cab.atcFlag58, cab.atcFlag59, cab.atcFlag70, cab.atcFlag71};
+    return {statusFlags.atcFlag52, statusFlags.atcFlag53, statusFlags.atcFlag54, statusFlags.atcFlag57,
+            statusFlags.atcFlag58, statusFlags.atcFlag59, statusFlags.atcFlag70, statusFlags.atcFlag71};
 }
 
 struct FlagCase {
@@ -354,7 +360,7 @@ TEST_F(CabOutputs, StatusFlagsFromWordAndReadBack) {
 }
 
 TEST_F(CabOutputs, MirroredFlagsHoldThemselvesUntilClearedOutside) {
-    settings.ATCdisplay = 1;
+    cab.atcDisplay = 1;
     sound[24] = 100001;  // 52 and 70
     write();
     EXPECT_EQ(panel[52], 1);
@@ -365,39 +371,39 @@ TEST_F(CabOutputs, MirroredFlagsHoldThemselvesUntilClearedOutside) {
     EXPECT_EQ(currentFlags(), (Flags{1, 0, 0, 0, 0, 0, 1, 0}));
     panel[52] = 0;
     write();
-    EXPECT_EQ(cab.atcFlag52, 0);
-    EXPECT_EQ(cab.atcFlag70, 1);
+    EXPECT_EQ(statusFlags.atcFlag52, 0);
+    EXPECT_EQ(statusFlags.atcFlag70, 1);
 }
 
 TEST_F(CabOutputs, FlagFiftyNineFollowsTheWordAndRaisesFiftyThreeNextFrame) {
-    settings.ATCdisplay = 1;
+    cab.atcDisplay = 1;
     sound[24] = 10000;
     write();
     EXPECT_EQ(panel[59], 1);
-    EXPECT_EQ(cab.atcFlag53, 0);
+    EXPECT_EQ(statusFlags.atcFlag53, 0);
     sound[24] = 0;
     write();
-    EXPECT_EQ(cab.atcFlag59, 0);
-    EXPECT_EQ(cab.atcFlag53, 1);  // from the mirrored panel 59 of the previous frame
+    EXPECT_EQ(statusFlags.atcFlag59, 0);
+    EXPECT_EQ(statusFlags.atcFlag53, 1);  // from the mirrored panel 59 of the previous frame
     EXPECT_EQ(panel[59], 0);
 }
 
 TEST_F(CabOutputs, PanelSeventyOneShowsTwoForFlagFiftyFour) {
-    settings.ATCdisplay = 1;
+    cab.atcDisplay = 1;
     panel[71] = 2;
     panel[54] = 1;
     write();
-    EXPECT_EQ(cab.atcFlag54, 1);
+    EXPECT_EQ(statusFlags.atcFlag54, 1);
     EXPECT_EQ(panel[54], 1);
     EXPECT_EQ(panel[71], 2);
     write();
-    EXPECT_EQ(cab.atcFlag54, 1);  // holds itself through the mirror
+    EXPECT_EQ(statusFlags.atcFlag54, 1);  // holds itself through the mirror
 }
 
 // ---- Status limit ---------------------------------------------------------------------
 
 TEST_F(CabOutputs, StatusLimitFromPanelSixtyInTenths) {
-    settings.ATCdisplay = -1;
+    cab.atcDisplay = -1;
     sound[24] = 10000;
     panel[60] = 655;
     const StatusReadBack read = readStatusElements(panel);
@@ -407,7 +413,7 @@ TEST_F(CabOutputs, StatusLimitFromPanelSixtyInTenths) {
     write();
     EXPECT_EQ(panel[19], 28);  // 60 * 65.5 / 140 = 28.07
 
-    settings.ATCdisplay = 1;  // a positive ATCdisplay keeps PsMaxspeed
+    cab.atcDisplay = 1;  // a positive ATCdisplay keeps PsMaxspeed
     EXPECT_DOUBLE_EQ(statusLimitKmh(panel, sound, read), 120.0);
 }
 
@@ -436,7 +442,7 @@ TEST_F(CabOutputs, StatusLimitSteps) {
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        settings.ATCdisplay = -1;
+        cab.atcDisplay = -1;
         sound[24] = c.word;
         sound[23] = c.sound23;
         for (auto [index, value] : c.panelIn) panel[index] = value;
@@ -448,8 +454,8 @@ TEST_F(CabOutputs, StatusLimitSteps) {
 
 TEST_F(CabOutputs, StatusLimitReadsSoundTwentyThreeAfterTheChimeWrite) {
     enable(1, 0);
-    settings.ATCdisplay = 1;
-    settings.West = 1;
+    cab.atcDisplay = 1;
+    p.pWest = 1;
     p.pPatternKmh = 200.0;  // no lower P pattern
     p.pChimeBSound = 2;
     sound[23] = 100;
@@ -463,7 +469,7 @@ TEST_F(CabOutputs, StatusLimitReadsSoundTwentyThreeAfterTheChimeWrite) {
 
 TEST_F(CabOutputs, OneShotCommandsReachTheHostInExactlyOneFrame) {
     enable(1, 1);
-    settings.West = 1;
+    p.pWest = 1;
     int32_t* oneShots[] = {&ps.psPatternSound, &ps.psWarnSound,    &ps.psClearSound, &ps.psBrakeSound,
                            &p.pBellSound,      &p.pEmergencySound, &sn.snToneASound, &sn.snToneBSound,
                            &sn.snConfirmSound, &cab.sound8Command, &p.pChimeASound,  &p.pChimeBSound};

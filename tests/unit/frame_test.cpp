@@ -5,6 +5,7 @@
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
+#include "ps/ps_state.h"
 
 namespace corvane {
 namespace {
@@ -22,7 +23,7 @@ TEST_F(FrameBasics, FirstFrameMeasuresFromZero) {
     advanceTimeAndDistance(2000, 36.0f);
     EXPECT_EQ(basics.frameMs, 2000);
     EXPECT_DOUBLE_EQ(basics.odometer, 20.0);
-    EXPECT_DOUBLE_EQ(basics.codeDistanceM, 50.0);
+    EXPECT_DOUBLE_EQ(ps.psCodeDistanceM, 50.0);
     EXPECT_EQ(basics.nowMs, 2000);
 }
 
@@ -74,7 +75,7 @@ TEST_F(FrameBasics, InitializeKeepsClockAndResetsDistance) {
     initializeRun();
     EXPECT_EQ(basics.nowMs, 3000);
     EXPECT_EQ(basics.odometer, 0.0);
-    EXPECT_EQ(basics.codeDistanceM, 30.0);
+    EXPECT_EQ(ps.psCodeDistanceM, 30.0);
     advanceTimeAndDistance(4000, 36.0f);
     EXPECT_EQ(basics.frameMs, 1000);
 }

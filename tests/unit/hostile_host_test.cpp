@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/records.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-#include "core/records.h"
 #include "ps/ps_state.h"
 
 namespace corvane {
@@ -60,7 +60,7 @@ TEST_F(HostileHost, StepThatIsNotFiniteMovesNothing) {
         SetUp();
         for (const Frame& f : frames) frame(f.time, f.speed);
         EXPECT_TRUE(std::isfinite(basics.odometer)) << basics.odometer;
-        EXPECT_TRUE(std::isfinite(basics.codeDistanceM)) << basics.codeDistanceM;
+        EXPECT_TRUE(std::isfinite(ps.psCodeDistanceM)) << ps.psCodeDistanceM;
     }
 }
 

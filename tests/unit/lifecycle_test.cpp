@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "cab/cab_state.h"
+#include "core/basics.h"
+#include "core/status_flags.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
@@ -103,11 +104,11 @@ TEST_F(Lifecycle, InitializeBeforeAnyFrame) {
     EXPECT_EQ(eb.ebDeadlineMs, 60000);
     EXPECT_EQ(sn.snState, 3);
     EXPECT_EQ(sn.confirmKeyUp, 1);
-    EXPECT_EQ(basics.codeDistanceM, 30.0);
+    EXPECT_EQ(ps.psCodeDistanceM, 30.0);
     EXPECT_EQ(p.pStopId, 9);
     EXPECT_EQ(p.pBellSound, 2);
     EXPECT_EQ(p.pEmergencySound, -10000);
-    EXPECT_EQ(cab.atcFlag54, 1);
+    EXPECT_EQ(statusFlags.atcFlag54, 1);
     EXPECT_EQ(ps.psFixedLimitAKmh, 120);
     EXPECT_EQ(ps.psWarnKmh, 115.0);
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "cab/cab_state.h"
+#include "core/status_flags.h"
 #include "p_fixture.h"
 #include "plugin/beacons.h"
 
@@ -112,7 +113,7 @@ TEST_F(PBeacons, ImmediateStopUnderFiftyMetres) {
 
 TEST_F(PBeacons, ImmediateStopIsSilentWhileStatusFlagHoldsP) {
     at(1000.0, 60.0f);
-    cab.atcFlag53 = 1;
+    statusFlags.atcFlag53 = 1;
     beacon(4, 0, 20.0f, 0);
     EXPECT_EQ(p.pBrake, 2);
     EXPECT_EQ(p.pBellSound, 2);

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "cab/cab_state.h"
+#include "core/status_flags.h"
 #include "p_fixture.h"
+#include "sn/sn.h"
 #include "sn/sn_state.h"
 
 namespace corvane {
@@ -193,12 +195,18 @@ TEST_F(PCurves, PassingTheEndResetsP) {
     for (PLimitSlot& s : p.pSlots) s = {1400.0, 40, 0.0, 0.0};
 
     basics.odometer = 1100.0;  // reaching the end is not passing it
-    pEnd();
+    if (pEndReached()) {
+        pClear();
+        snReset();
+    }
     EXPECT_EQ(p.pEndM, 1100.0);
     EXPECT_EQ(p.pZone, 2);
 
     basics.odometer = 1100.5;
-    pEnd();
+    if (pEndReached()) {
+        pClear();
+        snReset();
+    }
     EXPECT_EQ(p.pStopTargetM, 0.0);
     EXPECT_EQ(p.pEndM, 0.0);
     for (const PLimitSlot& s : p.pSlots) {
@@ -219,15 +227,21 @@ TEST_F(PCurves, PassingTheEndResetsP) {
 }
 
 TEST_F(PCurves, StatusFlagResetsPEveryFrame) {
-    cab.atcFlag53 = 1;
+    statusFlags.atcFlag53 = 1;
     at(1000.0, 50.0f);
     p.pStopTargetM = 1500.0;
     p.pZone = 1;
-    pEnd();
+    if (pEndReached()) {
+        pClear();
+        snReset();
+    }
     EXPECT_EQ(p.pStopTargetM, 0.0);
     EXPECT_EQ(p.pZone, 0);
     slotA(9) = {1200.0, 30, 0.0, 0.0};
-    pEnd();
+    if (pEndReached()) {
+        pClear();
+        snReset();
+    }
     EXPECT_EQ(slotA(9).positionM, 0.0);
 }
 

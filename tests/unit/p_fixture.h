@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/basics.h"
 #include "p/p.h"
 #include "p/p_state.h"
-#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
+#include "ps/ps.h"
+#include "ps/ps_state.h"
 #include "settings/settings_record.h"
+#include "sn/sn.h"
 
 namespace corvane {
 
@@ -60,9 +63,12 @@ public:
     }
 
     static PSounds pPhases() {
-        pEmergencySoundEdge();
+        pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);
         pPatternCurves();
-        pEnd();
+        if (pEndReached()) {
+            pClear();
+            snReset();
+        }
         if (basics.pEnabled != 0) pSupervise();
         PSounds s{p.pBellSound, p.pEmergencySound, p.pChimeASound, p.pChimeBSound};
         p.pBellSound = p.pEmergencySound = p.pChimeASound = p.pChimeBSound = 2;

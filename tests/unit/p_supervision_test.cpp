@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "p/p.h"
+#include "p/p_state.h"
 #include "p_fixture.h"
+#include "ps/ps.h"
 #include "ps/ps_state.h"
 
 namespace corvane {
@@ -339,27 +342,27 @@ TEST_F(PSupervision, ChimeIdleWithoutBrakeOrApproach) {
 
 TEST_F(PSupervision, AlarmEdgeOncePerEmergencySilencedWhilePsBrakes) {
     p.pBrake = 2;
-    pEmergencySoundEdge();
+    pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);
     EXPECT_EQ(p.pEmergencySound, 1);
     p.pEmergencySound = 2;
-    pEmergencySoundEdge();
+    pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);
     EXPECT_EQ(p.pEmergencySound, 2);
 
     ps.psBrake = 1;
-    pEmergencySoundEdge();
+    pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);
     EXPECT_EQ(p.pEmergencySound, -10000);
     EXPECT_EQ(p.pEmergencySoundLatch, 0);
     basics.psEnabled = 0;  // a Ps brake counts only with Ps switched on
-    pEmergencySoundEdge();
+    pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);
     EXPECT_EQ(p.pEmergencySound, 1);
 
     p.pBrake = 1;
-    pEmergencySoundEdge();
+    pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);
     EXPECT_EQ(p.pEmergencySound, -10000);
 
     start(2);
     p.pBrake = 2;
-    pEmergencySoundEdge();
+    pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);
     EXPECT_EQ(p.pEmergencySound, -10000);
 }
 

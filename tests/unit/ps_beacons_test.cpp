@@ -2,6 +2,7 @@
 // speed, cut-out and pairs.
 #include <climits>
 
+#include "ps/ps_state.h"
 #include "ps_fixture.h"
 
 namespace corvane {
@@ -19,12 +20,12 @@ TEST_F(PsBeacons, CodeCoilStoresAnyValueOnlyWhileMoving) {
     afterCode(90, 12.0);
     beacon(14, 0, 95);
     EXPECT_EQ(ps.psCode, 90);
-    EXPECT_EQ(basics.codeDistanceM, 12.0);
+    EXPECT_EQ(ps.psCodeDistanceM, 12.0);
 
     at(odo, 30.0f);
     beacon(14, 0, INT_MIN);
     EXPECT_EQ(ps.psCode, INT_MIN);
-    EXPECT_EQ(basics.codeDistanceM, 0.0);
+    EXPECT_EQ(ps.psCodeDistanceM, 0.0);
 }
 
 struct TargetCase {
@@ -327,7 +328,7 @@ TEST_F(PsBeacons, FrequencyCodesStored) {
         ps.psCutOut = c.cutOut;
         beacon(70, c.signal, c.optional);
         EXPECT_EQ(ps.psCode, c.codeAfter);
-        EXPECT_EQ(basics.codeDistanceM == 0.0, c.distanceReset);
+        EXPECT_EQ(ps.psCodeDistanceM == 0.0, c.distanceReset);
     }
 }
 
@@ -337,13 +338,13 @@ TEST_F(PsBeacons, CutOutAndCutInAfterCode90) {
     beacon(50, 1, 0);
     EXPECT_EQ(ps.psCutOut, 1);
     EXPECT_EQ(ps.psCode, 108);
-    EXPECT_EQ(basics.codeDistanceM, 0.0);
+    EXPECT_EQ(ps.psCodeDistanceM, 0.0);
 
     afterCode(90, 4.0);
     beacon(50, 1, 0);
     EXPECT_EQ(ps.psCutOut, 0);
     EXPECT_EQ(ps.psCode, 108);
-    EXPECT_EQ(basics.codeDistanceM, 0.0);
+    EXPECT_EQ(ps.psCodeDistanceM, 0.0);
 
     // At 3 to 6 m it only cuts back in; at 6 m nothing.
     afterCode(90, 4.0);
@@ -362,7 +363,7 @@ TEST_F(PsBeacons, CutOutCoilWithValueOrStandingDoesNothing) {
     beacon(50, 1, 5);
     EXPECT_EQ(ps.psCutOut, 0);
     EXPECT_EQ(ps.psCode, 90);
-    EXPECT_EQ(basics.codeDistanceM, 2.0);
+    EXPECT_EQ(ps.psCodeDistanceM, 2.0);
 
     at(odo, 0.0f);
     beacon(50, 1, 0);

@@ -47,7 +47,7 @@ protected:
     // The register as if CODE had been stored METRES back.
     static void afterCode(int32_t code, double metres) {
         ps.psCode = code;
-        basics.codeDistanceM = metres;
+        ps.psCodeDistanceM = metres;
     }
 
     static void beacon(int32_t type, int32_t signal, int32_t optional) {

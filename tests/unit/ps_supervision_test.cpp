@@ -1,6 +1,9 @@
 // Ps supervision: indications, sounds, overspeed and wrong-direction braking, the P allowance,
 // cut-out and the key-3 reset, observed through whole frames and the host's arrays.
+#include "p/p.h"
 #include "p/p_state.h"
+#include "ps/ps.h"
+#include "ps/ps_state.h"
 #include "ps_fixture.h"
 
 namespace corvane {
@@ -111,15 +114,15 @@ TEST_F(PsSupervision, AllowanceWhilePGovernsLower) {
     p.pActive = 1;
     p.pPatternKmh = 45.0;
     psGoverningSpeeds();
-    psSupervise();
+    psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);
     EXPECT_EQ(ps.psPatternKmh, 55.0);
     basics.speedKmh = 56.0f;
     psGoverningSpeeds();
-    psSupervise();
+    psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);
     EXPECT_EQ(ps.psBrake, 0);
     basics.speedKmh = 56.01f;
     psGoverningSpeeds();
-    psSupervise();
+    psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);
     EXPECT_EQ(ps.psBrake, 1);
 
     start();
@@ -128,13 +131,13 @@ TEST_F(PsSupervision, AllowanceWhilePGovernsLower) {
     p.pPatternKmh = 45.0;
     p.pOverrideOn = 1;
     psGoverningSpeeds();
-    psSupervise();
+    psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);
     EXPECT_EQ(ps.psPatternKmh, 50.0);
 
     p.pOverrideOn = 0;
     p.pPatternKmh = 50.01;  // Ps already governs lower
     psGoverningSpeeds();
-    psSupervise();
+    psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);
     EXPECT_EQ(ps.psPatternKmh, 50.0);
 }
 

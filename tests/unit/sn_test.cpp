@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "cab/cab_state.h"
-#include "p/p_state.h"
 #include "core/basics.h"
+#include "core/status_flags.h"
+#include "p/p_state.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
@@ -163,10 +164,10 @@ TEST_F(Sn, NormalLampFollowsConfirmationKey) {
 
 TEST_F(Sn, ImmediateStopUnlessStatusFlagHoldsReset) {
     runningNormally(1000, 20.0f);
-    cab.atcFlag53 = 1;
+    statusFlags.atcFlag53 = 1;
     beacon(1, 0, 0);
     EXPECT_EQ(sn.snState, 0);
-    cab.atcFlag53 = 0;
+    statusFlags.atcFlag53 = 0;
     beacon(1, 1, 0);
     EXPECT_EQ(sn.snState, 0);
     beacon(1, 0, 0);
@@ -493,7 +494,7 @@ TEST_F(Sn, ResetCausesAndTheUndefinedEnablingValue) {
         sn.snAlarmDeadlineMs = 1500;
         sn.snAlarmLamp = 5;
         basics.snEnabled = c.snEnabled;
-        cab.atcFlag53 = c.atcFlag53;
+        statusFlags.atcFlag53 = c.atcFlag53;
         frame(2000, 30.0f);
         EXPECT_EQ(sn.snState, c.state);
         EXPECT_EQ(sn.snAlarmLamp, c.alarmLamp);
@@ -501,7 +502,7 @@ TEST_F(Sn, ResetCausesAndTheUndefinedEnablingValue) {
 }
 
 TEST_F(Sn, ResetKeepsToneStartedInTheSameFrame) {
-    cab.atcFlag53 = 1;
+    statusFlags.atcFlag53 = 1;
     advanceTimeAndDistance(0, 0.0f);
     snFrame();
     EXPECT_EQ(sn.snToneASound, 1);

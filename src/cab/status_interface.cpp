@@ -1,9 +1,10 @@
 // The status interface shared with other components of the cab: a decimal status word in
 // sound element 24 and a few panel elements are read back every frame and give the status
 // flags and the status speed limit; the flags may be mirrored to the panel.
+#include "core/status_flags.h"
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
-#include "settings/settings_record.h"
+#include "core/basics.h"
 
 namespace corvane {
 
@@ -19,42 +20,42 @@ int32_t statusDigit(int32_t word, int position) {
 
 void deriveStatusFlags(int32_t statusWord, const StatusReadBack& read) {
     auto digitSet = [statusWord](int position) { return statusDigit(statusWord, position) > 0; };
-    cab.atcFlag52 = digitSet(0) || read.panel52 > 0;
-    cab.atcFlag53 = digitSet(1) || read.panel53 > 0 || read.panel59 > 0;
-    cab.atcFlag54 = read.panel71 == 2 && read.panel54 > 0;
-    cab.atcFlag59 = digitSet(4);
+    statusFlags.atcFlag52 = digitSet(0) || read.panel52 > 0;
+    statusFlags.atcFlag53 = digitSet(1) || read.panel53 > 0 || read.panel59 > 0;
+    statusFlags.atcFlag54 = read.panel71 == 2 && read.panel54 > 0;
+    statusFlags.atcFlag59 = digitSet(4);
 
     // Two pairs of flags of which at most one is set, the first taking precedence.
     const bool flag70 = digitSet(5) || read.panel70 > 0;
     const bool flag71 = !flag70 && (statusDigit(statusWord, 6) == 1 || read.panel71 == 1);
-    cab.atcFlag70 = flag70;
-    cab.atcFlag71 = flag71;
+    statusFlags.atcFlag70 = flag70;
+    statusFlags.atcFlag71 = flag71;
 
     const bool flag57 = digitSet(2) || read.panel57 > 0;
     const bool flag58 = !flag57 && (digitSet(3) || read.panel58 > 0);
-    cab.atcFlag57 = flag57;
-    cab.atcFlag58 = flag58;
+    statusFlags.atcFlag57 = flag57;
+    statusFlags.atcFlag58 = flag58;
 }
 
 double statusLimitKmh(const int32_t* panel, const int32_t* sound, const StatusReadBack& read) {
-    double limit = settings.PsMaxspeed;
-    if (cab.atcFlag59 != 0 && settings.ATCdisplay < 0) limit = panel[60] * 0.1;
+    double limit = basics.maxSpeedCapKmh;  // PsMaxspeed
+    if (statusFlags.atcFlag59 != 0 && cab.atcDisplay < 0) limit = panel[60] * 0.1;
     // Sound element 23 holds what the module itself may have written to it in this frame.
-    if (limit > sound[23] && (panel[61] != 0 || panel[62] != 0) && cab.atcFlag59 == 0) limit = sound[23];
+    if (limit > sound[23] && (panel[61] != 0 || panel[62] != 0) && statusFlags.atcFlag59 == 0) limit = sound[23];
     if (limit > panel[67] && (read.panel59 != 0 || panel[67] > 0)) limit = panel[67];
     return limit;
 }
 
 void mirrorStatusFlags(int32_t* panel) {
-    if (settings.ATCdisplay == 0) return;
-    panel[52] = cab.atcFlag52;
-    panel[53] = cab.atcFlag53;
-    panel[54] = cab.atcFlag54;
-    panel[57] = cab.atcFlag57;
-    panel[58] = cab.atcFlag58;
-    panel[59] = cab.atcFlag59;
-    panel[70] = cab.atcFlag70;
-    panel[71] = cab.atcFlag54 != 0 ? 2 : cab.atcFlag71;
+    if (cab.atcDisplay == 0) return;
+    panel[52] = statusFlags.atcFlag52;
+    panel[53] = statusFlags.atcFlag53;
+    panel[54] = statusFlags.atcFlag54;
+    panel[57] = statusFlags.atcFlag57;
+    panel[58] = statusFlags.atcFlag58;
+    panel[59] = statusFlags.atcFlag59;
+    panel[70] = statusFlags.atcFlag70;
+    panel[71] = statusFlags.atcFlag54 != 0 ? 2 : statusFlags.atcFlag71;
 }
 
 }  // namespace corvane

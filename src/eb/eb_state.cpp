@@ -1,7 +1,0 @@
-#include "eb/eb_state.h"
-
-namespace corvane {
-
-EbState eb;
-
-}  // namespace corvane
