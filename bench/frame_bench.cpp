@@ -69,7 +69,7 @@ bool prepare() {
             std::fprintf(stderr, "corvane-bench: %s\n", m->error().c_str());
             return false;
         }
-        m->entries().load();
+        m->entries().Load();
     }
     defaultsCase.host.entries = &defaultsModule->entries();
     defaultsCase.arm = standStill;
@@ -79,7 +79,7 @@ bool prepare() {
     worstCase.speedKmh = armedSpeedKmh;
     // The floor drives the defaults module for set-up; only its Elapse is replaced.
     floorEntries = defaultsModule->entries();
-    floorEntries.elapse = floorElapse;
+    floorEntries.Elapse = floorElapse;
     floorCase.host.entries = &floorEntries;
     floorCase.arm = standStill;
     return true;
@@ -89,7 +89,7 @@ bool prepare() {
 // armed again outside the timing every framesPerArming frames.
 void runFrames(benchmark::State& state, Case& c) {
     c.arm(c.host);
-    HandleCommand (*elapse)(VehicleStateRecord, int32_t*, int32_t*) = c.host.entries->elapse;
+    HandleCommand (*elapse)(VehicleStateRecord, int32_t*, int32_t*) = c.host.entries->Elapse;
     benchmark::DoNotOptimize(elapse);  // the floor is called through an opaque pointer too
     VehicleStateRecord record{};
     record.speed = c.speedKmh;
@@ -155,7 +155,7 @@ extern "C" __attribute__((noinline)) void corvane_bench_counted_frames(Case* c, 
     for (int k = 0; k < count; ++k) {
         c->host.nowMs += frameStepMs;
         record.time = c->host.nowMs;
-        HandleCommand command = c->host.entries->elapse(record, c->host.panel.data(), c->host.sound.data());
+        HandleCommand command = c->host.entries->Elapse(record, c->host.panel.data(), c->host.sound.data());
         benchmark::DoNotOptimize(command);
     }
 }

@@ -28,13 +28,6 @@ std::string makeFolder() {
     return pattern;
 }
 
-template <typename F>
-bool lookUp(void* handle, const char* name, F& pointer, std::string& error) {
-    pointer = reinterpret_cast<F>(dlsym(handle, name));
-    if (pointer == nullptr && error.empty()) error = std::string("the module has no entry point ") + name;
-    return pointer != nullptr;
-}
-
 }  // namespace
 
 ModuleCopy::ModuleCopy(const std::string& modulePath, const std::string& iniText) {
@@ -63,21 +56,9 @@ ModuleCopy::ModuleCopy(const std::string& modulePath, const std::string& iniText
         error_ = why != nullptr ? why : "cannot load " + copy.string();
         return;
     }
-    EntryPoints& e = entries_;
-    bool ok = lookUp(handle_, "Load", e.load, error_);
-    ok = lookUp(handle_, "SetVehicleSpec", e.setVehicleSpec, error_) && ok;
-    ok = lookUp(handle_, "Initialize", e.initialize, error_) && ok;
-    ok = lookUp(handle_, "Elapse", e.elapse, error_) && ok;
-    ok = lookUp(handle_, "SetPower", e.setPower, error_) && ok;
-    ok = lookUp(handle_, "SetBrake", e.setBrake, error_) && ok;
-    ok = lookUp(handle_, "SetReverser", e.setReverser, error_) && ok;
-    ok = lookUp(handle_, "KeyDown", e.keyDown, error_) && ok;
-    ok = lookUp(handle_, "KeyUp", e.keyUp, error_) && ok;
-    ok = lookUp(handle_, "HornBlow", e.hornBlow, error_) && ok;
-    ok = lookUp(handle_, "DoorClose", e.doorClose, error_) && ok;
-    ok = lookUp(handle_, "SetBeaconData", e.setBeaconData, error_) && ok;
-    ok = lookUp(handle_, "Dispose", e.dispose, error_) && ok;
-    if (!ok) {
+    const char* missing = lookUpEntryPoints(entries_, [this](const char* name) { return dlsym(handle_, name); });
+    if (missing != nullptr) {
+        error_ = std::string("the module has no entry point ") + missing;
         dlclose(handle_);
         handle_ = nullptr;
     }
@@ -97,7 +78,7 @@ HandleCommand Host::frame(int32_t stepMs, float speedKmh) {
     VehicleStateRecord state{};
     state.speed = speedKmh;
     state.time = nowMs;
-    return entries->elapse(state, panel.data(), sound.data());
+    return entries->Elapse(state, panel.data(), sound.data());
 }
 
 void Host::frames(int count, int32_t stepMs, float speedKmh) {
@@ -105,17 +86,17 @@ void Host::frames(int count, int32_t stepMs, float speedKmh) {
 }
 
 void Host::beacon(int32_t type, int32_t signal, float distance, int32_t optional) {
-    entries->setBeaconData(BeaconRecord{type, signal, distance, optional});
+    entries->SetBeaconData(BeaconRecord{type, signal, distance, optional});
 }
 
 void startRun(Host& host) {
     const EntryPoints& e = *host.entries;
-    e.setVehicleSpec(benchVehicle);
-    e.initialize(0);
-    e.setBrake(0);
-    e.setPower(0);
-    e.setReverser(1);
-    e.doorClose();
+    e.SetVehicleSpec(benchVehicle);
+    e.Initialize(0);
+    e.SetBrake(0);
+    e.SetPower(0);
+    e.SetReverser(1);
+    e.DoorClose();
 }
 
 void armWorstCase(Host& host) {
@@ -179,7 +160,7 @@ void armWorstCase(Host& host) {
     host.frames(4, stepMs, armedSpeedKmh);  // 1.3 m
     host.beacon(70, 1, 0.0f, 85);
 
-    host.entries->hornBlow(0);  // the EB deadline starts afresh
+    host.entries->HornBlow(0);  // the EB deadline starts afresh
     host.frame(stepMs, armedSpeedKmh);
 }
 

@@ -7,27 +7,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/records.h"
+#include "plugin/entry_points.h"
 
 namespace corvane::bench {
 
 // The entry points a measurement drives. They can come from the loaded module or, in tests,
 // from the supervision code linked in directly.
-struct EntryPoints {
-    void (*load)();
-    void (*setVehicleSpec)(VehicleSpecRecord);
-    void (*initialize)(int32_t);
-    HandleCommand (*elapse)(VehicleStateRecord, int32_t*, int32_t*);
-    void (*setPower)(int32_t);
-    void (*setBrake)(int32_t);
-    void (*setReverser)(int32_t);
-    void (*keyDown)(int32_t);
-    void (*keyUp)(int32_t);
-    void (*hornBlow)(int32_t);
-    void (*doorClose)();
-    void (*setBeaconData)(BeaconRecord);
-    void (*dispose)();
-};
+using EntryPoints = EntryPointTable;
 
 // The INI text that switches every system on, with the status flags mirrored to the panel and
 // the West variants selectable by beacon.

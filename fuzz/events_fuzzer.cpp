@@ -32,7 +32,7 @@
 
 #include "byte_reader.h"
 #include "cab/cab_state.h"
-#include "entry_points.h"
+#include "plugin/entry_points.h"
 #include "p/p_state.h"
 #include "core/arith.h"
 #include "core/basics.h"

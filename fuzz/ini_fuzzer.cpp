@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "byte_reader.h"
-#include "entry_points.h"
+#include "plugin/entry_points.h"
 #include "platform/platform.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"

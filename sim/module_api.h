@@ -6,28 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "plugin/records.h"
+#include "plugin/entry_points.h"
 
 namespace corvane::sim {
 
-struct ModuleApi {
-    void(CORVANE_CALL* Load)() = nullptr;
-    void(CORVANE_CALL* Dispose)() = nullptr;
-    int32_t(CORVANE_CALL* GetPluginVersion)() = nullptr;
-    void(CORVANE_CALL* SetVehicleSpec)(VehicleSpecRecord) = nullptr;
-    void(CORVANE_CALL* Initialize)(int32_t) = nullptr;
-    HandleCommand(CORVANE_CALL* Elapse)(VehicleStateRecord, int32_t*, int32_t*) = nullptr;
-    void(CORVANE_CALL* SetPower)(int32_t) = nullptr;
-    void(CORVANE_CALL* SetBrake)(int32_t) = nullptr;
-    void(CORVANE_CALL* SetReverser)(int32_t) = nullptr;
-    void(CORVANE_CALL* KeyDown)(int32_t) = nullptr;
-    void(CORVANE_CALL* KeyUp)(int32_t) = nullptr;
-    void(CORVANE_CALL* HornBlow)(int32_t) = nullptr;
-    void(CORVANE_CALL* DoorOpen)() = nullptr;
-    void(CORVANE_CALL* DoorClose)() = nullptr;
-    void(CORVANE_CALL* SetSignal)(int32_t) = nullptr;
-    void(CORVANE_CALL* SetBeaconData)(BeaconRecord) = nullptr;
-};
+// The sixteen entry points, named and typed by the module's own list of them.
+using ModuleApi = EntryPointTable;
 
 // A module that cannot be loaded or lacks an entry point (exit status 3).
 struct ModuleError : std::runtime_error {

@@ -8,6 +8,8 @@ namespace corvane::platform {
 extern HMODULE moduleHandle;
 }
 
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID);
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     try {
         if (reason == DLL_PROCESS_ATTACH) {

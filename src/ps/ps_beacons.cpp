@@ -10,8 +10,6 @@
 
 namespace corvane {
 
-void psFrequencyCoil(const BeaconRecord& beacon);  // ps_frequency_coil.cpp
-
 namespace {
 
 constexpr double longTargetAheadM = 655.0;

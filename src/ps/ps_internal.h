@@ -21,6 +21,9 @@ int32_t& psGrade(bool setB);
 void psFillGroup(int group);
 void psReleaseInGroup(int group);
 
+// Type 70, the frequency coil (ps_frequency_coil.cpp).
+void psFrequencyCoil(const BeaconRecord& beacon);
+
 // Types 15 to 18: slot speeds carried by the beacon.
 void psSlotBeacon(const BeaconRecord& beacon);
 

@@ -35,10 +35,10 @@ protected:
         module_ = std::make_unique<ModuleCopy>(CORVANE_MODULE_PATH, iniText);
         ASSERT_TRUE(module_->loaded()) << module_->error();
         entries_ = module_->entries();
-        moduleElapse = entries_.elapse;
-        entries_.elapse = watchedElapse;
+        moduleElapse = entries_.Elapse;
+        entries_.Elapse = watchedElapse;
         host_.entries = &entries_;
-        entries_.load();
+        entries_.Load();
         watch::reset();
     }
     void expectNothingCounted() {
@@ -75,7 +75,7 @@ TEST_F(WatchedModule, TheWatchSeesAllocationsAndFilesInTheTestAndInTheModule) {
     // Dispose writes the INI file back: the module's own calls reach the watch.
     loadWith(bench::everySystemIni);
     watch::arm();
-    entries_.dispose();
+    entries_.Dispose();
     watch::disarm();
     EXPECT_GT(watch::counts().allocations, 0) << watch::allocationWatch();
     EXPECT_GT(watch::counts().fileAccesses, 0);
@@ -105,14 +105,14 @@ TEST_F(WatchedModule, EverySystemThroughArmingBrakingAlarmsAndResets) {
 
     // Standstill, every brake released with the reset key, Sn reset.
     host_.frames(50, 16, 0.0f);
-    e.setPower(0);
-    e.setBrake(bench::benchEmergencyNotch);
-    e.keyDown(3);
-    e.keyUp(3);
-    e.keyDown(1);
-    e.keyUp(1);
+    e.SetPower(0);
+    e.SetBrake(bench::benchEmergencyNotch);
+    e.KeyDown(3);
+    e.KeyUp(3);
+    e.KeyDown(1);
+    e.KeyUp(1);
     host_.frames(50, 16, 0.0f);
-    e.setBrake(0);
+    e.SetBrake(0);
 
     // An Sn alarm left unconfirmed, then confirmed and reset.
     host_.frames(20, 16, 30.0f);
@@ -120,17 +120,17 @@ TEST_F(WatchedModule, EverySystemThroughArmingBrakingAlarmsAndResets) {
     host_.frames(400, 16, 30.0f);
     host_.beacon(0, 0, 0.0f, 0);
     host_.frames(20, 16, 30.0f);
-    e.setBrake(bench::benchEmergencyNotch);
-    e.keyDown(0);
-    e.keyUp(0);
+    e.SetBrake(bench::benchEmergencyNotch);
+    e.KeyDown(0);
+    e.KeyUp(0);
     host_.frames(100, 16, 30.0f);
 
     // P: an immediate stop, the override switched on and off, the P end; Ps cut out and in.
     host_.beacon(4, 0, 30.0f, 0);
     host_.frames(100, 16, 30.0f);
-    e.keyDown(4);
+    e.KeyDown(4);
     host_.frames(100, 16, 30.0f);
-    e.keyDown(4);
+    e.KeyDown(4);
     host_.frames(100, 16, 30.0f);
     host_.beacon(25, 0, 0.0f, 0);
     host_.frames(100, 16, 30.0f);

@@ -3,10 +3,10 @@
 // the module state, before and after the measured stretch of frames.
 #include <gtest/gtest.h>
 
+#include "core/basics.h"
 #include "eb/eb_state.h"
 #include "module_host.h"
 #include "p/p_state.h"
-#include "core/basics.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
@@ -21,19 +21,19 @@ namespace {
 
 bench::EntryPoints linkedIn() {
     bench::EntryPoints e{};
-    e.load = [] { loadSettingsIntoState(); };
-    e.setVehicleSpec = [](VehicleSpecRecord spec) { setVehicleSpec(spec); };
-    e.initialize = [](int32_t) { initializeRun(); };
-    e.elapse = [](VehicleStateRecord state, int32_t* panel, int32_t* sound) { return runFrame(state, panel, sound); };
-    e.setPower = [](int32_t notch) { setPower(notch); };
-    e.setBrake = [](int32_t notch) { setBrake(notch); };
-    e.setReverser = [](int32_t position) { setReverser(position); };
-    e.keyDown = [](int32_t key) { keyDown(key); };
-    e.keyUp = [](int32_t key) { keyUp(key); };
-    e.hornBlow = [](int32_t) { hornBlow(); };
-    e.doorClose = [] { doorClose(); };
-    e.setBeaconData = [](BeaconRecord beacon) { setBeaconData(beacon); };
-    e.dispose = [] {};
+    e.Load = [] { loadSettingsIntoState(); };
+    e.SetVehicleSpec = [](VehicleSpecRecord spec) { setVehicleSpec(spec); };
+    e.Initialize = [](int32_t) { initializeRun(); };
+    e.Elapse = [](VehicleStateRecord state, int32_t* panel, int32_t* sound) { return runFrame(state, panel, sound); };
+    e.SetPower = [](int32_t notch) { setPower(notch); };
+    e.SetBrake = [](int32_t notch) { setBrake(notch); };
+    e.SetReverser = [](int32_t position) { setReverser(position); };
+    e.KeyDown = [](int32_t key) { keyDown(key); };
+    e.KeyUp = [](int32_t key) { keyUp(key); };
+    e.HornBlow = [](int32_t) { hornBlow(); };
+    e.DoorClose = [] { doorClose(); };
+    e.SetBeaconData = [](BeaconRecord beacon) { setBeaconData(beacon); };
+    e.Dispose = [] {};
     return e;
 }
 
@@ -76,7 +76,7 @@ TEST(WorstCase, ArmsEveryTargetAndSlotAndKeepsThemThroughTheMeasuredFrames) {
     const bench::EntryPoints entries = linkedIn();
     bench::Host host;
     host.entries = &entries;
-    entries.load();
+    entries.Load();
     bench::armWorstCase(host);
     EXPECT_EQ(basics.speedKmh, bench::armedSpeedKmh);
     {

@@ -10,9 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/records.h"
-
-#define STUB_EXPORT extern "C" __attribute__((visibility("default")))
+#include "plugin/entry_points.h"
 
 using namespace corvane;
 
@@ -76,21 +74,21 @@ __attribute__((constructor)) void attach() {
 
 }  // namespace
 
-STUB_EXPORT void Load() { ++state[pLoads]; }
-STUB_EXPORT void Dispose() { ++state[pDisposes]; }
-STUB_EXPORT int32_t GetPluginVersion() {
+void Load() noexcept { ++state[pLoads]; }
+void Dispose() noexcept { ++state[pDisposes]; }
+int32_t GetPluginVersion() noexcept {
     ++state[pVersionCalls];
     return 424242;
 }
-STUB_EXPORT void SetVehicleSpec(VehicleSpecRecord spec) {
+void SetVehicleSpec(VehicleSpecRecord spec) noexcept {
     const int32_t fields[5] = {spec.brakeNotches, spec.hostField1, spec.checkNotch, spec.hostField3, spec.hostField4};
     std::memcpy(&state[pSpec0], fields, sizeof fields);
 }
-STUB_EXPORT void Initialize(int32_t arg) {
+void Initialize(int32_t arg) noexcept {
     ++state[pInitializes];
     state[pInitializeArg] = arg;
 }
-STUB_EXPORT HandleCommand Elapse(VehicleStateRecord record, int32_t* panel, int32_t* sound) {
+HandleCommand Elapse(VehicleStateRecord record, int32_t* panel, int32_t* sound) noexcept {
     ++state[pFrames];
     state[pTime] = record.time;
     state[pSpeedMilli] = static_cast<int32_t>(std::lround(record.speed * 1000.0));
@@ -106,20 +104,20 @@ STUB_EXPORT HandleCommand Elapse(VehicleStateRecord record, int32_t* panel, int3
     sound[1] = sound[1] + 10;
     return HandleCommand{state[pBrake], state[pPower], state[pReverser], 7};
 }
-STUB_EXPORT void SetPower(int32_t n) { state[pPower] = n; }
-STUB_EXPORT void SetBrake(int32_t n) { state[pBrake] = n; }
-STUB_EXPORT void SetReverser(int32_t n) { state[pReverser] = n; }
-STUB_EXPORT void KeyDown(int32_t k) { state[pKeyDown] = k; }
-STUB_EXPORT void KeyUp(int32_t k) { state[pKeyUp] = k; }
-STUB_EXPORT void HornBlow(int32_t n) {
+void SetPower(int32_t n) noexcept { state[pPower] = n; }
+void SetBrake(int32_t n) noexcept { state[pBrake] = n; }
+void SetReverser(int32_t n) noexcept { state[pReverser] = n; }
+void KeyDown(int32_t k) noexcept { state[pKeyDown] = k; }
+void KeyUp(int32_t k) noexcept { state[pKeyUp] = k; }
+void HornBlow(int32_t n) noexcept {
     state[pHornArg] = n;
     ++state[pHorns];
 }
-STUB_EXPORT void DoorOpen() { state[pDoors] = 1; }
-STUB_EXPORT void DoorClose() { state[pDoors] = 2; }
-STUB_EXPORT void SetSignal(int32_t n) { state[pSignal] = n; }
+void DoorOpen() noexcept { state[pDoors] = 1; }
+void DoorClose() noexcept { state[pDoors] = 2; }
+void SetSignal(int32_t n) noexcept { state[pSignal] = n; }
 #ifndef STUB_WITHOUT_SETBEACONDATA
-STUB_EXPORT void SetBeaconData(BeaconRecord b) {
+void SetBeaconData(BeaconRecord b) noexcept {
     ++state[pBeacons];
     state[pBeaconType] = b.type;
     state[pBeaconSignal] = b.signal;

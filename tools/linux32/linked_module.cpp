@@ -8,33 +8,9 @@
 #include <string>
 
 #include "host_os.h"
+#include "plugin/entry_points.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-#include "core/records.h"
-
-using corvane::BeaconRecord;
-using corvane::HandleCommand;
-using corvane::VehicleSpecRecord;
-using corvane::VehicleStateRecord;
-
-extern "C" {
-void Load() noexcept;
-void Dispose() noexcept;
-int32_t GetPluginVersion() noexcept;
-void SetVehicleSpec(VehicleSpecRecord) noexcept;
-void Initialize(int32_t) noexcept;
-HandleCommand Elapse(VehicleStateRecord, int32_t*, int32_t*) noexcept;
-void SetPower(int32_t) noexcept;
-void SetBrake(int32_t) noexcept;
-void SetReverser(int32_t) noexcept;
-void KeyDown(int32_t) noexcept;
-void KeyUp(int32_t) noexcept;
-void HornBlow(int32_t) noexcept;
-void DoorOpen() noexcept;
-void DoorClose() noexcept;
-void SetSignal(int32_t) noexcept;
-void SetBeaconData(BeaconRecord) noexcept;
-}
 
 namespace {
 
@@ -50,6 +26,7 @@ corvane::sim::os::Proc untyped(Fn* function) {
 
 // Takes the place of corvane::platform::moduleFilePath (the link wraps it): the module's own
 // file is the one the simulator loaded.
+extern "C" bool __wrap__ZN7corvane8platform14moduleFilePathEPcj(char* buffer, uint32_t size);
 extern "C" bool __wrap__ZN7corvane8platform14moduleFilePathEPcj(char* buffer, uint32_t size) {
     if (buffer == nullptr || size == 0) return false;
     buffer[0] = '\0';
@@ -82,32 +59,11 @@ void* openLibrary(const std::string& path, std::string& error) {
 }
 
 Proc findExport(void* library, const char* name) {
-    struct Export {
-        const char* name;
-        Proc function;
-    };
-    const Export exports[] = {
-        {"Dispose", untyped(&Dispose)},
-        {"DoorClose", untyped(&DoorClose)},
-        {"DoorOpen", untyped(&DoorOpen)},
-        {"Elapse", untyped(&Elapse)},
-        {"GetPluginVersion", untyped(&GetPluginVersion)},
-        {"HornBlow", untyped(&HornBlow)},
-        {"Initialize", untyped(&Initialize)},
-        {"KeyDown", untyped(&KeyDown)},
-        {"KeyUp", untyped(&KeyUp)},
-        {"Load", untyped(&Load)},
-        {"SetBeaconData", untyped(&SetBeaconData)},
-        {"SetBrake", untyped(&SetBrake)},
-        {"SetPower", untyped(&SetPower)},
-        {"SetReverser", untyped(&SetReverser)},
-        {"SetSignal", untyped(&SetSignal)},
-        {"SetVehicleSpec", untyped(&SetVehicleSpec)},
-    };
     if (library != &loadedHandle) return nullptr;
-    for (const Export& e : exports) {
-        if (std::strcmp(e.name, name) == 0) return e.function;
-    }
+#define CORVANE_LINKED_EXPORT(entryName, result, parameters) \
+    if (std::strcmp(name, #entryName) == 0) return untyped(&::entryName);
+    CORVANE_ENTRY_POINTS(CORVANE_LINKED_EXPORT)
+#undef CORVANE_LINKED_EXPORT
     return nullptr;
 }
 
