@@ -19,6 +19,6 @@ void reverserAndAux();  // in the output phase
 // Phase 14. True when the status flag that holds P reset (the previous frame's) kept P's
 // lamps and sounds dark in this frame; P's brake demand then drops.
 bool writeOutputs(int32_t* panel, int32_t* sound);
-void resetOneShotSounds();  // phase 15
+void cabOneShotSoundsSent();  // phase 15: sound 8 from "once" to "unchanged"
 
 }  // namespace corvane

@@ -21,6 +21,7 @@ void pPatternCurves();                        // phase 8: stop-target and slot p
 bool pEndReached();                           // phase 9: the P end passed, or the status flag holds P reset
 void pClear();                                // phase 9, once the end is reached
 void pSupervise();                            // phase 11, only while pEnabled is not 0
+void pOneShotSoundsSent();                    // phase 15: its one-shot sound commands become "unchanged"
 
 // Resets the frame causes outside P's own phases.
 void pLeaveZone();  // without P there is no P zone (before the Sn phase)

@@ -55,6 +55,10 @@ void pLeaveZone() { p.pZone = 0; }
 
 void pDropBrake() { p.pBrake = 0; }
 
+void pOneShotSoundsSent() {
+    p.pBellSound = p.pEmergencySound = p.pChimeASound = p.pChimeBSound = SoundCommand::unchanged;
+}
+
 bool pWestApplies() { return p.pWest == 1 || (p.pWest == 2 && p.pWestOn == 1); }
 
 }  // namespace corvane

@@ -40,6 +40,15 @@ void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
     basics.speedKmh = std::fabs(signedSpeedKmh);
 }
 
+// A "once" has reached the host in this frame; from the next frame on each sound runs
+// unchanged. The continuous sounds keep their commands.
+void resetOneShotSounds() {
+    psOneShotSoundsSent();
+    pOneShotSoundsSent();
+    snOneShotSoundsSent();
+    cabOneShotSoundsSent();
+}
+
 // The phases in their fixed order. Every effect one system has on another is called from
 // here, so this is the one place that shows how the systems are coupled within a frame.
 HandleCommand runFrame(const VehicleStateRecord& state, int32_t* panel, int32_t* sound) {

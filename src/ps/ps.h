@@ -25,6 +25,7 @@ void psCutOutClearing();                           // phase 7
 void psGoverningSpeeds();                          // phase 10
 // Phase 12. While P is active and not overridden, Ps leaves it room above P's pattern.
 void psSupervise(double pPatternKmh, bool pActiveNotOverridden);
+void psOneShotSoundsSent();  // phase 15: its one-shot sound commands become "unchanged"
 
 // Beacon shares. psBeacon takes the types only Ps reads (11, 13, 14, 15, 16, 70), the Ps
 // part of types 17 and 18 and type 19 with optional 30 or 50.

@@ -43,4 +43,8 @@ void psResetAfterStop() {
     ps.psBrakeSound = SoundCommand::silent;
 }
 
+void psOneShotSoundsSent() {
+    ps.psPatternSound = ps.psWarnSound = ps.psClearSound = ps.psBrakeSound = SoundCommand::unchanged;
+}
+
 }  // namespace corvane

@@ -21,7 +21,8 @@ void snResetAfterStop();                      // key 3 after a protection stop
 void snReset();                               // passing the P end: back to normal
 
 // The frame.
-void snFrame();  // phase 13
+void snFrame();              // phase 13
+void snOneShotSoundsSent();  // phase 15: its one-shot sound commands become "unchanged"
 
 // Beacon shares.
 void snAlarmBeacon(const BeaconRecord& beacon);                // type 0, after the Ps gradient

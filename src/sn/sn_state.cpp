@@ -40,4 +40,6 @@ void snResetAfterStop() {
 
 void snReset() { sn.snState = 0; }
 
+void snOneShotSoundsSent() { sn.snToneASound = sn.snToneBSound = sn.snConfirmSound = SoundCommand::unchanged; }
+
 }  // namespace corvane
