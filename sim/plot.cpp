@@ -102,7 +102,9 @@ void Plot::beacon(double positionM, const BeaconRecord& beacon) { beacons_.push_
 
 void Plot::key(double positionM, double speedKmh, int32_t key) { keys_.push_back({positionM, speedKmh, key}); }
 
-std::string Plot::render(const std::string& title, double barFullGauge, int32_t barFullNumber) const {
+std::string Plot::render(const std::string& title) const {
+    const double barFullGauge = barFullGauge_;
+    const int32_t barFullNumber = barFullNumber_;
     auto limitSpeed = [&](int32_t bar) { return bar * barFullGauge / barFullNumber; };
 
     double xMin = 0, xMax = 0, vMin = 0, vMax = 10;
@@ -260,10 +262,9 @@ std::string Plot::render(const std::string& title, double barFullGauge, int32_t 
     return svg;
 }
 
-bool Plot::write(const std::string& path, const std::string& title, double barFullGauge, int32_t barFullNumber,
-                 std::string& error) const {
+bool Plot::write(const std::string& path, const std::string& title, std::string& error) const {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << render(title, barFullGauge, barFullNumber);
+    if (file) file << render(title);
     if (!file) {
         error = "cannot write the chart " + path;
         return false;

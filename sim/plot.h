@@ -20,13 +20,17 @@ public:
     // A driver's key press, marked on the speed curve.
     void key(double positionM, double speedKmh, int32_t key);
 
-    // Writes the chart; false (with ERROR) if the file cannot be written. The limit bar
-    // becomes a speed again with BARFULLGAUGE km/h at BARFULLNUMBER.
-    bool write(const std::string& path, const std::string& title, double barFullGauge, int32_t barFullNumber,
-               std::string& error) const;
+    // The limit bar becomes a speed again with BARFULLGAUGE km/h at BARFULLNUMBER.
+    void setBarScale(double barFullGauge, int32_t barFullNumber) {
+        barFullGauge_ = barFullGauge;
+        barFullNumber_ = barFullNumber;
+    }
+
+    // Writes the chart; false (with ERROR) if the file cannot be written.
+    bool write(const std::string& path, const std::string& title, std::string& error) const;
 
     // The SVG text itself.
-    std::string render(const std::string& title, double barFullGauge, int32_t barFullNumber) const;
+    std::string render(const std::string& title) const;
 
 private:
     struct Sample {
@@ -44,6 +48,8 @@ private:
         double speed;
         int32_t key;
     };
+    double barFullGauge_ = 140.0;
+    int32_t barFullNumber_ = 60;
     std::vector<Sample> samples_;
     std::vector<Passed> beacons_;
     std::vector<Key> keys_;

@@ -25,14 +25,24 @@ std::string describeCondition(const Command& c) {
 
 const char* reverserName(int32_t position) { return position > 0 ? "forward" : position < 0 ? "backward" : "neutral"; }
 
+bool holds(Compare compare, double actual, double expected) {
+    switch (compare) {
+        case Compare::Equal: return actual == expected;
+        case Compare::NotEqual: return actual != expected;
+        case Compare::Less: return actual < expected;
+        case Compare::LessEqual: return actual <= expected;
+        case Compare::Greater: return actual > expected;
+        case Compare::GreaterEqual: return actual >= expected;
+    }
+    return false;
+}
+
 }  // namespace
 
-Runner::Runner(const Script& script, const RunSettings& settings, Output& out) : script_(script), settings_(settings) {
-    if (settings_.events) {
-        events_ = std::make_unique<EventLog>(out);
-    } else {
-        trace_ = std::make_unique<TraceWriter>(out);
-    }
+Runner::Runner(const Script& script, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
+    : script_(script), settings_(settings), diagnostics_(diagnostics) {
+    if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out);
+    if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
 }
 
 void Runner::run() {
@@ -133,11 +143,11 @@ void Runner::execute(const Command& c) {
             break;
         case Op::Panel:
             note("host sets panel " + std::to_string(c.i[0]) + " to " + std::to_string(c.i[1]));
-            panel_[c.i[0]] = c.i[1];
+            setHostElement(panel_, c.i[0], c.i[1]);
             break;
         case Op::Sound:
             note("host sets sound " + std::to_string(c.i[0]) + " to " + std::to_string(c.i[1]));
-            sound_[c.i[0]] = c.i[1];
+            setHostElement(sound_, c.i[0], c.i[1]);
             break;
         case Op::Train: train_ = TrainModel{c.r[0], c.r[1], c.r[2], c.i[0]}; break;
         case Op::Place: {
@@ -148,7 +158,49 @@ void Runner::execute(const Command& c) {
             break;
         }
         case Op::Drive: drive(c); break;
+        case Op::Expect: check(c); break;
     }
+}
+
+void Runner::setHostElement(int32_t* array, int32_t index, int32_t value) {
+    if (!rowArraysKept_) {
+        std::memcpy(rowPanel_, panel_, sizeof panel_);
+        std::memcpy(rowSound_, sound_, sizeof sound_);
+        rowArraysKept_ = true;
+    }
+    array[index] = value;
+}
+
+void Runner::check(const Command& c) {
+    const Expectation& e = c.expect;
+    const int32_t* panel = rowArraysKept_ ? rowPanel_ : panel_;
+    const int32_t* sound = rowArraysKept_ ? rowSound_ : sound_;
+    double actual = 0.0;
+    double expected = e.value;
+    char text[48];
+    switch (e.column) {
+        case Column::Time: actual = lastTimeMs_; break;
+        case Column::Speed:
+            // The speed as the module got it, against the value in the same precision.
+            actual = rowSpeed_;
+            expected = static_cast<float>(e.value);
+            break;
+        case Column::Brake: actual = command_.brake; break;
+        case Column::Power: actual = command_.power; break;
+        case Column::Reverser: actual = command_.reverser; break;
+        case Column::Aux: actual = command_.auxCommand; break;
+        case Column::Panel: actual = panel[e.index]; break;
+        case Column::Sound: actual = sound[e.index]; break;
+        case Column::Position: actual = positionM_; break;
+    }
+    if (holds(e.compare, actual, expected)) return;
+    if (e.column == Column::Position) {
+        std::snprintf(text, sizeof text, "%.3f", actual);
+    } else {
+        std::snprintf(text, sizeof text, "%.9g", actual);
+    }
+    diagnostics_.expectationFailed(
+        c.line, "expected " + describeExpectation(e) + ", got " + text + " at t=" + std::to_string(lastTimeMs_));
 }
 
 void Runner::frame(int32_t timeMs, float speedKmh) {
@@ -161,6 +213,8 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     state.speed = speedKmh;
     state.time = timeMs;
     command_ = module_.api().Elapse(state, panel_, sound_);
+    rowSpeed_ = speedKmh;
+    rowArraysKept_ = false;
 
     const double from = positionM_;
     positionM_ += static_cast<double>(speedKmh) / 3600.0 * static_cast<double>(int64_t{timeMs} - lastTimeMs_);

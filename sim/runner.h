@@ -6,8 +6,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "diagnostics.h"
 #include "event_log.h"
 #include "module_api.h"
 #include "output.h"
@@ -25,22 +27,25 @@ struct RunError : std::runtime_error {
     RunError(int lineNumber, const std::string& message) : std::runtime_error(message), line(lineNumber) {}
 };
 
+// What a run writes on standard output.
+enum class Report : uint8_t { Trace, Events, Nothing };
+
 struct RunSettings {
     std::string modulePath;    // the copy in the run folder
     std::string moduleSource;  // the module as the user named it, for messages
     std::string iniPath;       // the INI file beside it
-    bool events = false;       // the event log instead of the trace
-    bool plot = false;         // collect the chart
+    Report report = Report::Trace;
+    bool plot = false;  // collect the chart
 };
 
 class Runner {
 public:
-    Runner(const Script& script, const RunSettings& settings, Output& out);
+    Runner(const Script& script, const RunSettings& settings, Output& out, Diagnostics& diagnostics);
 
     // Runs every command in order. Throws ModuleError or RunError.
     void run();
 
-    const Plot& plot() const { return plot_; }
+    Plot takePlot() { return std::move(plot_); }
     // Unloads the module (also done when the runner goes).
     void unload() { module_.unload(); }
 
@@ -48,6 +53,8 @@ private:
     void execute(const Command& c);
     void frame(int32_t timeMs, float speedKmh);
     void drive(const Command& c);
+    void check(const Command& c);
+    void setHostElement(int32_t* array, int32_t index, int32_t value);
     void passBeacons(double from, double to);
     void sendBeacon(const BeaconRecord& beacon, const char* how, double x);
     void note(const std::string& text);  // an event line at the current time and place
@@ -55,6 +62,7 @@ private:
 
     const Script& script_;
     RunSettings settings_;
+    Diagnostics& diagnostics_;
     LoadedModule module_;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<EventLog> events_;
@@ -65,6 +73,12 @@ private:
     int32_t sound_[hostArraySize] = {};
     int32_t panelBefore_[hostArraySize] = {};
     int32_t soundBefore_[hostArraySize] = {};
+    // The arrays as the last trace row showed them, kept only once the host changes an element
+    // after that frame: `expect` checks the row, not the host's later writes.
+    int32_t rowPanel_[hostArraySize] = {};
+    int32_t rowSound_[hostArraySize] = {};
+    bool rowArraysKept_ = false;
+    float rowSpeed_ = 0.0f;  // the speed the last frame passed
 
     HandleCommand command_{};  // returned by the last frame
     int32_t lastTimeMs_ = 0;   // time of the last frame

@@ -1,7 +1,10 @@
 #include "script.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 namespace corvane::sim {
 
@@ -150,6 +153,79 @@ Command parseDrive(int lineNumber, const std::vector<std::string_view>& words) {
     return command;
 }
 
+// The comparisons of `expect`, as written.
+constexpr const char* compareTexts[] = {"==", "!=", "<", "<=", ">", ">="};
+
+// The columns `expect` knows by name; panelN and soundN are read apart.
+struct ColumnName {
+    const char* name;
+    Column column;
+};
+constexpr ColumnName columnNames[] = {
+    {"t", Column::Time},
+    {"speed", Column::Speed},
+    {"brake", Column::Brake},
+    {"power", Column::Power},
+    {"reverser", Column::Reverser},
+    {"aux", Column::Aux},
+    {"position", Column::Position},
+};
+
+Command parseExpect(int lineNumber, const std::vector<std::string_view>& words) {
+    if (words.size() != 4) {
+        throw ScriptError(
+            lineNumber, "'expect' takes 3 arguments (expect COLUMN OP VALUE), got " + std::to_string(words.size() - 1));
+    }
+    Command command;
+    command.op = Op::Expect;
+    command.line = lineNumber;
+    command.argCount = 3;
+    Expectation& e = command.expect;
+
+    const std::string_view column = words[1];
+    bool known = false;
+    for (const ColumnName& c : columnNames) {
+        if (column == c.name) {
+            e.column = c.column;
+            known = true;
+        }
+    }
+    for (auto [prefix, kind] : {std::pair{std::string_view("panel"), Column::Panel}, {"sound", Column::Sound}}) {
+        if (known || !column.starts_with(prefix) || column.size() == prefix.size()) continue;
+        std::string_view digits = column.substr(prefix.size());
+        int32_t index = 0;
+        if (!isDigit(digits[0]) || !parseInt32(digits, index)) continue;
+        if (index > 255) {
+            throw ScriptError(lineNumber, "'expect': " + quoted(column) + " is out of range (" + std::string(prefix) +
+                                              "0 to " + std::string(prefix) + "255)");
+        }
+        e.column = kind;
+        e.index = index;
+        known = true;
+    }
+    if (!known) {
+        throw ScriptError(lineNumber, "'expect': unknown column " + quoted(column) +
+                                          " (use t, speed, brake, power, reverser, aux, panel0 to panel255, "
+                                          "sound0 to sound255 or position)");
+    }
+
+    bool compared = false;
+    for (size_t k = 0; k < std::size(compareTexts); ++k) {
+        if (words[2] == compareTexts[k]) {
+            e.compare = static_cast<Compare>(k);
+            compared = true;
+        }
+    }
+    if (!compared) {
+        throw ScriptError(lineNumber,
+                          "'expect': unknown comparison " + quoted(words[2]) + " (use ==, !=, <, <=, > or >=)");
+    }
+    if (!parseReal(words[3], e.value)) {
+        throw ScriptError(lineNumber, "'expect': " + quoted(words[3]) + " is not a number");
+    }
+    return command;
+}
+
 Command parseCommand(int lineNumber, const Form& form, const std::vector<std::string_view>& words) {
     std::string_view kinds(form.kinds);
     size_t given = words.size() - 1;
@@ -208,6 +284,7 @@ bool needsModule(Op op) {
         case Op::Sound:
         case Op::Train:
         case Op::Place:
+        case Op::Expect:
         case Op::Load: return false;
         default: return true;
     }
@@ -258,9 +335,22 @@ bool parseReal(std::string_view text, double& value) {
     return true;
 }
 
+std::string describeExpectation(const Expectation& e) {
+    std::string column;
+    for (const ColumnName& c : columnNames) {
+        if (c.column == e.column) column = c.name;
+    }
+    if (e.column == Column::Panel) column = "panel" + std::to_string(e.index);
+    if (e.column == Column::Sound) column = "sound" + std::to_string(e.index);
+    char value[32];
+    std::snprintf(value, sizeof value, "%.9g", e.value);
+    return column + " " + compareTexts[static_cast<size_t>(e.compare)] + " " + value;
+}
+
 Script parseScript(std::string_view text) {
     Script script;
     bool loaded = false;
+    bool framed = false;  // a trace row exists for `expect` to check
     int lineNumber = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -300,6 +390,11 @@ Script parseScript(std::string_view text) {
         Command command;
         if (name == "drive") {
             command = parseDrive(lineNumber, words);
+        } else if (name == "expect") {
+            command = parseExpect(lineNumber, words);
+            if (!framed) {
+                throw ScriptError(lineNumber, "'expect' checks the last frame, and no frame comes before it");
+            }
         } else {
             const Form* form = nullptr;
             for (const Form& f : forms) {
@@ -316,6 +411,7 @@ Script parseScript(std::string_view text) {
             throw ScriptError(lineNumber,
                               quoted(name) + " calls the module, which is not loaded yet (add 'load' before it)");
         }
+        if (command.op == Op::Frame || command.op == Op::Frames || command.op == Op::Drive) framed = true;
         script.commands.push_back(command);
     }
     return script;

@@ -1,0 +1,145 @@
+#include "session.h"
+
+#include <exception>
+#include <system_error>
+
+#include "host_os.h"
+#include "script.h"
+#include "setup_files.h"
+
+namespace fs = std::filesystem;
+
+namespace corvane::sim {
+
+namespace {
+
+// A failure that ends the run with an exit status and a message.
+struct Failure {
+    int status;
+    std::string message;
+    bool located = false;  // already SCRIPT:LINE: message
+};
+
+// The fresh folder a run happens in: entered for the run, left and removed afterwards unless
+// the user asked to keep it.
+class RunFolder {
+public:
+    explicit RunFolder(const std::string& keep) : keep_(!keep.empty()) {
+        std::error_code ec;
+        if (keep_) {
+            path_ = fs::absolute(keep, ec);
+            if (fs::exists(path_, ec) && !fs::is_empty(path_, ec)) {
+                throw Failure{exitRunFailed, "the --keep folder " + keep + " exists and is not empty"};
+            }
+            fs::create_directories(path_, ec);
+            if (ec) throw Failure{exitRunFailed, "cannot create the folder " + keep + ": " + ec.message()};
+        } else {
+            std::string error;
+            std::string made = os::makeRunFolder(error);
+            if (made.empty()) throw Failure{exitRunFailed, "cannot create a run folder: " + error};
+            path_ = made;
+        }
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    void enter() {
+        std::error_code ec;
+        original_ = fs::current_path(ec);
+        fs::current_path(path_, ec);
+        if (ec) throw Failure{exitRunFailed, "cannot enter the run folder " + path_.string() + ": " + ec.message()};
+        entered_ = true;
+    }
+
+    // Leaves and removes the folder; the module must be unloaded first.
+    void close() {
+        std::error_code ec;
+        if (entered_) fs::current_path(original_, ec);
+        entered_ = false;
+        if (!keep_ && !path_.empty()) fs::remove_all(path_, ec);
+        path_.clear();
+    }
+    ~RunFolder() { close(); }
+
+    const fs::path& path() const { return path_; }
+
+private:
+    bool keep_;
+    bool entered_ = false;
+    fs::path path_;
+    fs::path original_;
+};
+
+void run(const RunRequest& request, Output& out, RunResult& result) {
+    Script script;
+    try {
+        script = parseScript(request.text);
+    } catch (const ScriptError& e) {
+        throw Failure{exitBadInput, result.diagnostics.located(e.line, e.what()), true};
+    }
+
+    std::error_code ec;
+    const fs::path& module = request.module;
+    RunFolder folder(request.keep);
+    const fs::path copy = folder.path() / module.filename();
+    fs::copy_file(module, copy, ec);
+    if (ec) {
+        throw Failure{exitBadModule, "cannot copy module " + module.string() + " into the run folder " +
+                                         folder.path().string() + ": " + ec.message()};
+    }
+    const fs::path iniPath = fs::path(copy).replace_extension(".ini");
+    struct {
+        const IniText& text;
+        fs::path path;
+    } files[] = {{script.moduleIni, iniPath}, {script.atsIni, folder.path() / "ATS.INI"}};
+    for (const auto& file : files) {
+        if (file.text.used && !writeIniText(file.text, file.path.string())) {
+            throw Failure{exitRunFailed, "cannot write " + file.path.string()};
+        }
+    }
+    folder.enter();
+
+    RunSettings settings{copy.string(), module.string(), iniPath.string(), request.report, request.plot};
+    {
+        Runner runner(script, settings, out, result.diagnostics);
+        try {
+            runner.run();
+        } catch (const ModuleError& e) {
+            result.status = exitBadModule;
+            result.message = e.what();
+        } catch (const RunError& e) {
+            result.status = exitRunFailed;
+            result.message = result.diagnostics.located(e.line, e.what());
+            result.located = true;
+        }
+        runner.unload();
+        if (request.plot) {
+            BarScale scale = barScale(script);
+            result.plot = runner.takePlot();
+            result.plot.setBarScale(scale.fullGauge, scale.fullNumber);
+        }
+    }
+    folder.close();
+}
+
+}  // namespace
+
+RunResult runScript(const RunRequest& request, Output& out, bool printDiagnostics) {
+    RunResult result;
+    result.diagnostics.script = request.scriptName;
+    result.diagnostics.print = printDiagnostics;
+    try {
+        run(request, out, result);
+    } catch (const Failure& f) {
+        result.status = f.status;
+        result.message = f.message;
+        result.located = f.located;
+    } catch (const std::exception& e) {
+        result.status = exitRunFailed;
+        result.message = e.what();
+    }
+    if (result.status == exitDone && result.diagnostics.failedExpectations > 0) result.status = exitRunFailed;
+    return result;
+}
+
+}  // namespace corvane::sim

@@ -1,0 +1,45 @@
+// One run of one script, from its text to its exit status: the fresh run folder with the module
+// copy and the INI files, the runner, the chart, and the folder removed afterwards. A single
+// run, every script of --check and every value of a sweep go through here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "diagnostics.h"
+#include "output.h"
+#include "plot.h"
+#include "runner.h"
+
+namespace corvane::sim {
+
+// Exit statuses.
+constexpr int exitDone = 0;
+constexpr int exitRunFailed = 1;  // also: an expectation failed
+constexpr int exitBadInput = 2;
+constexpr int exitBadModule = 3;
+
+struct RunRequest {
+    std::string scriptName;        // as the user named it, for messages
+    std::string_view text;         // the script
+    std::filesystem::path module;  // absolute, an existing file
+    Report report = Report::Trace;
+    bool plot = false;  // collect the chart into RunResult::plot
+    std::string keep;   // the folder to run in and leave, or empty for a fresh one
+};
+
+struct RunResult {
+    int status = exitDone;
+    // Why the run failed, whole: "SCRIPT:LINE: ..." when LOCATED, else a message without the
+    // script's name. Empty when the run went through (failed expectations are in diagnostics).
+    std::string message;
+    bool located = false;
+    Diagnostics diagnostics;
+    Plot plot;
+};
+
+// Runs the script; writes the trace or event log to OUT. Never throws for a bad script or module.
+RunResult runScript(const RunRequest& request, Output& out, bool printDiagnostics);
+
+}  // namespace corvane::sim
