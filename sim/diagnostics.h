@@ -9,11 +9,18 @@
 namespace corvane::sim {
 
 struct Diagnostics {
-    std::string script;  // the script as the user named it
-    bool print = true;   // to standard error as they come
+    std::string script;         // the script as the user named it
+    bool printFailures = true;  // failed expectations to standard error as they come
+    bool strict = false;        // warnings are bad lines (--strict)
     int failedExpectations = 0;
     int warnings = 0;
     std::string firstFailure;  // SCRIPT:LINE: message of the first failed expectation
+
+    // The whole text, whatever bytes it holds.
+    static void printLine(const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputc('\n', stderr);
+    }
 
     std::string located(int line, const std::string& message) const {
         return script + ":" + std::to_string(line) + ": " + message;
@@ -21,11 +28,11 @@ struct Diagnostics {
     void expectationFailed(int line, const std::string& message) {
         std::string text = located(line, message);
         if (failedExpectations++ == 0) firstFailure = text;
-        if (print) std::fprintf(stderr, "%s\n", text.c_str());
+        if (printFailures) printLine(text);
     }
     void warning(int line, const std::string& message) {
         ++warnings;
-        if (print) std::fprintf(stderr, "%s\n", located(line, "warning: " + message).c_str());
+        printLine(located(line, "warning: " + message));
     }
 };
 

@@ -148,13 +148,32 @@ std::string describeBrakeCommand(int32_t notch, int32_t brakeNotches) {
     return "notch " + std::to_string(notch);
 }
 
-void EventLog::header() { out_.text("    time s  position m    km/h  event\n"); }
+void EventLog::begin(std::optional<int32_t> version) {
+    if (begun_) return;
+    begun_ = true;
+    std::string first = "module " + moduleFile_;
+    if (version) {
+        char text[64];
+        std::snprintf(text, sizeof text, ", GetPluginVersion 0x%08x (%d)", static_cast<unsigned>(*version), *version);
+        first += text;
+    } else {
+        first += ", not loaded by the script";
+    }
+    out_.text(first + "\n    time s  position m    km/h  event\n");
+    out_.text(held_);
+    held_.clear();
+}
 
 void EventLog::line(const EventPlace& at, const std::string& text) {
     char prefix[64];
     int n =
         std::snprintf(prefix, sizeof prefix, "%10.3f  %10.1f  %6.1f  ", at.timeMs / 1000.0, at.positionM, at.speedKmh);
-    out_.text(std::string_view(prefix, n > 0 ? static_cast<size_t>(n) : 0));
+    const std::string_view start(prefix, n > 0 ? static_cast<size_t>(n) : 0);
+    if (!begun_) {
+        held_.append(start).append(text).append("\n");
+        return;
+    }
+    out_.text(start);
     out_.text(text);
     out_.text("\n");
 }
@@ -166,6 +185,7 @@ bool EventLog::soonAfter(Repeat& r, int64_t timeMs, int64_t windowMs) {
 }
 
 void EventLog::finish(const EventPlace& at, const int32_t* panel) {
+    begin(std::nullopt);
     for (int k = 0; k < hostArraySize; ++k) {
         if (panelRepeat_[k].active) {
             line(at, "at the end: " + describePanel(k, panel[k]) + ", blinking until " +

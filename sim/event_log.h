@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "output.h"
 #include "plugin/records.h"
@@ -20,9 +22,12 @@ struct EventPlace {
 
 class EventLog {
 public:
-    explicit EventLog(Output& out) : out_(out) {}
+    // MODULEFILE: the module's file name, for the first line.
+    EventLog(Output& out, std::string moduleFile) : out_(out), moduleFile_(std::move(moduleFile)) {}
 
-    void header();
+    // The first line names the module file and the version it reports (none if the script
+    // never loads it), the second heads the columns; lines that came before are held until then.
+    void begin(std::optional<int32_t> version);
     void line(const EventPlace& at, const std::string& text);
 
     // Everything a frame changed: the returned brake and power commands, the panel elements
@@ -47,6 +52,9 @@ private:
     static bool soonAfter(Repeat& r, int64_t timeMs, int64_t windowMs);
 
     Output& out_;
+    std::string moduleFile_;
+    bool begun_ = false;
+    std::string held_;  // lines before begin()
     Repeat panelRepeat_[hostArraySize];
     Repeat soundRepeat_[hostArraySize];
     int activeRepeats_ = 0;  // elements blinking or repeating now

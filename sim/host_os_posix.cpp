@@ -1,8 +1,13 @@
 // POSIX services: dlopen/dlsym, /proc/self/exe and mkdtemp.
 #include "host_os.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,5 +55,59 @@ std::string makeRunFolder(std::string& error) {
 const char* defaultModuleName() { return "Corvane.so"; }
 
 void useBinaryOutput() {}
+
+namespace {
+
+// The folder to clear, kept where a signal handler may read it.
+char signalFolder[4096];
+volatile sig_atomic_t signalFolderSet = 0;
+
+// Only calls that are safe in a signal handler: the folder's entries are read with the raw
+// system call, not with opendir.
+void clearFolderAndEnd(int signal) {
+    if (signalFolderSet != 0) {
+        int folder = open(signalFolder, O_RDONLY | O_DIRECTORY);
+        if (folder >= 0) {
+            alignas(8) char entries[4096];
+            for (;;) {
+                long length = syscall(SYS_getdents64, folder, entries, sizeof entries);
+                if (length <= 0) break;
+                for (long at = 0; at < length;) {
+                    const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                    const char* name = entry->d_name;
+                    const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+                    if (!dots) unlinkat(folder, name, 0);
+                    at += entry->d_reclen;
+                }
+            }
+            close(folder);
+        }
+        rmdir(signalFolder);
+    }
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+}  // namespace
+
+void removeOnSignal(const std::string& folder) {
+    static const bool installed = [] {
+        ::signal(SIGPIPE, SIG_IGN);
+        struct sigaction action {};
+        action.sa_handler = clearFolderAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+            // A signal ignored when we started (nohup, a background job) stays ignored.
+            struct sigaction before {};
+            if (sigaction(s, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+    signalFolderSet = 0;
+    if (folder.empty() || folder.size() >= sizeof signalFolder) return;
+    std::memcpy(signalFolder, folder.c_str(), folder.size() + 1);
+    signalFolderSet = 1;
+}
 
 }  // namespace corvane::sim::os

@@ -86,4 +86,8 @@ const char* defaultModuleName() { return "Corvane.dll"; }
 
 void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
+// A console window closed or Ctrl+C ends the process without a chance to clean up here; the
+// run folder stays in the temporary folder, as Windows leaves other programs' files there.
+void removeOnSignal(const std::string&) {}
+
 }  // namespace corvane::sim::os

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "host_os.h"
@@ -22,13 +24,16 @@ using namespace corvane::sim;
 namespace {
 
 constexpr const char* usage =
-    "usage: corvane-sim [--module PATH] [--events] [--plot FILE.svg] [--keep DIR] SCRIPT\n"
-    "       corvane-sim [--module PATH] --check SCRIPT...\n"
+    "usage: corvane-sim [OPTIONS] SCRIPT            run a script: its trace on standard output\n"
+    "       corvane-sim [OPTIONS] --check SCRIPT...  run many scripts as tests: PASS or FAIL for each\n"
     "  --module PATH   the module to load (default: the one built beside corvane-sim)\n"
     "  --events        print a readable event log instead of the trace\n"
     "  --plot FILE     also write an SVG chart of the run over the train position\n"
     "  --keep DIR      run in DIR (new or empty) and leave it there afterwards\n"
-    "  --check         run every SCRIPT, each in its own run folder, and print PASS or FAIL for each\n";
+    "  --check         run every SCRIPT in its own run folder; exit status 1 if one failed\n"
+    "  --strict        treat warnings about the script as bad lines (exit status 2)\n"
+    "  --version       print corvane-sim's version and the module's GetPluginVersion\n"
+    "  --help          print this help\n";
 
 struct Options {
     std::vector<std::string> scripts;
@@ -37,6 +42,8 @@ struct Options {
     std::string keep;
     bool events = false;
     bool check = false;
+    bool strict = false;
+    bool version = false;
 };
 
 // A failure of the command line or of what it names, with its exit status.
@@ -63,6 +70,10 @@ Options parseOptions(int argc, char** argv) {
             options.events = true;
         } else if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (is("--module")) {
             options.module = value("--module");
         } else if (is("--plot")) {
@@ -75,6 +86,7 @@ Options parseOptions(int argc, char** argv) {
             options.scripts.push_back(arg);
         }
     }
+    if (options.version) return options;
     if (options.scripts.empty()) throw Failure{exitBadInput, std::string("no SCRIPT given\n") + usage};
     if (options.check) {
         if (options.events || !options.plot.empty() || !options.keep.empty()) {
@@ -121,19 +133,56 @@ std::string describeFailure(const RunResult& result) {
     return result.located ? result.message : "corvane-sim: " + result.message;
 }
 
+// Whether A and B name the same file (B need not exist).
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Writes a message whole, whatever bytes it holds.
+void printError(const std::string& message) {
+    std::fflush(stdout);
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+}
+
+int printVersion(const Options& options) {
+    std::printf("corvane-sim %s\n", CORVANE_SIM_VERSION);
+    const fs::path module = modulePath(options);
+    std::string error;
+    std::optional<int32_t> version = moduleVersion(module, error);
+    if (!version) throw Failure{exitBadModule, error};
+    std::printf("module %s: GetPluginVersion 0x%08x (%d)\n", module.string().c_str(), static_cast<unsigned>(*version),
+                *version);
+    return exitDone;
+}
+
 int runOne(const Options& options) {
     const std::string& scriptName = options.scripts[0];
     std::string text, error;
-    if (!readScript(scriptName, text, error))
+    if (!readScript(scriptName, text, error)) {
         throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
-    RunRequest request{
-        scriptName,  text, modulePath(options), options.events ? Report::Events : Report::Trace, !options.plot.empty(),
-        options.keep};
+    }
+    RunRequest request{scriptName,
+                       text,
+                       modulePath(options),
+                       options.events ? Report::Events : Report::Trace,
+                       !options.plot.empty(),
+                       options.keep,
+                       options.strict,
+                       true};
     std::error_code ec;
     const std::string plotPath = options.plot.empty() ? std::string() : fs::absolute(options.plot, ec).string();
+    // The chart must not take the place of what the run reads.
+    for (const auto& [path, what] : {std::pair{fs::path(scriptName), "script"}, {request.module, "module"}}) {
+        if (!plotPath.empty() && sameFile(plotPath, path)) {
+            throw Failure{exitBadInput, "--plot " + options.plot + " would overwrite the " + what};
+        }
+    }
 
     Output out(stdout);
-    RunResult result = runScript(request, out, true);
+    RunResult result = runScript(request, out);
     if (!plotPath.empty() && result.status != exitBadInput && result.status != exitBadModule) {
         std::string title = "Simulated drive: " + fs::path(scriptName).filename().string();
         if (!result.plot.write(plotPath, title, error) && result.message.empty()) {
@@ -143,12 +192,10 @@ int runOne(const Options& options) {
     }
     if (!out.flush() && result.message.empty()) {
         result.status = exitRunFailed;
-        result.message = "cannot write the output";
+        // A reader that has gone (| head) has what it wanted: nothing to report.
+        if (!out.readerGone()) result.message = "cannot write the output";
     }
-    if (!result.message.empty()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", describeFailure(result).c_str());
-    }
+    if (!result.message.empty()) printError(describeFailure(result));
     return result.status;
 }
 
@@ -163,7 +210,8 @@ int checkAll(const Options& options) {
         if (!readScript(scriptName, text, error)) {
             verdict = scriptName + ": cannot read the script: " + error;
         } else {
-            RunResult result = runScript(RunRequest{scriptName, text, module, Report::Nothing, false, {}}, none, false);
+            RunResult result = runScript(
+                RunRequest{scriptName, text, module, Report::Nothing, false, {}, options.strict, false}, none);
             if (!result.message.empty()) {
                 verdict = result.located ? result.message : scriptName + ": " + result.message;
             } else if (result.diagnostics.failedExpectations > 0) {
@@ -189,18 +237,13 @@ int main(int argc, char** argv) {
     os::useBinaryOutput();
     try {
         Options options = parseOptions(argc, argv);
+        if (options.version) return printVersion(options);
         return options.check ? checkAll(options) : runOne(options);
     } catch (const Failure& f) {
-        std::fflush(stdout);
-        if (!f.message.empty()) {
-            std::string message = f.message;
-            if (message.back() != '\n') message += '\n';
-            std::fputs(("corvane-sim: " + message).c_str(), stderr);
-        }
+        if (!f.message.empty()) printError("corvane-sim: " + f.message);
         return f.status;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "corvane-sim: %s\n", e.what());
+        printError(std::string("corvane-sim: ") + e.what());
         return exitRunFailed;
     }
 }

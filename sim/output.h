@@ -2,6 +2,7 @@
 // is millions of rows, so rows are formatted by hand into one reused buffer.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -42,15 +43,20 @@ public:
         if (used_ > 0 && ok_) ok_ = std::fwrite(buffer_.data(), 1, used_, file_) == used_;
         used_ = 0;
         if (ok_) ok_ = std::fflush(file_) == 0;
+        if (!ok_ && !readerGone_) readerGone_ = errno == EPIPE;
         return ok_;
     }
     bool ok() const { return ok_; }
+    // Whether writing failed because the reader of a pipe has gone (| head): not an error to
+    // report, the reader has what it wanted.
+    bool readerGone() const { return readerGone_; }
 
 private:
     std::FILE* file_;
     std::vector<char> buffer_;
     size_t used_ = 0;
     bool ok_ = true;
+    bool readerGone_ = false;
 };
 
 // Writes V in decimal at P and returns the end. Most panel and sound values are single digits.

@@ -20,6 +20,7 @@ constexpr const char* limitColour = "#e07b00";
 constexpr const char* emergencyColour = "#e8433a";
 constexpr const char* serviceColour = "#f2b134";
 constexpr const char* beaconColour = "#555555";
+constexpr const char* standColour = "#2a8f3c";
 
 std::string num(double v) {
     char text[32];
@@ -229,6 +230,17 @@ std::string Plot::render(const std::string& title) const {
     }
     svg += "</g>\n";
 
+    // Where the train came to a stand, on the position axis.
+    svg += "<g id=\"stands\" font-size=\"11\" fill=\"" + std::string(standColour) + "\">\n";
+    for (double x : stands_) {
+        double px = xAxis.map(x), py = yAxis.map(0.0);
+        svg += "<g><title>train stands at " + num(x) + " m</title>";
+        svg += "<rect x=\"" + num(px - 5) + "\" y=\"" + num(py - 5) + "\" width=\"10\" height=\"10\"/>";
+        svg += "<text x=\"" + num(px) + "\" y=\"" + num(py - 10) + "\" text-anchor=\"middle\">" + num(x) +
+               " m</text></g>\n";
+    }
+    svg += "</g>\n";
+
     // Frame and legend.
     svg += "<rect x=\"" + num(plotLeft) + "\" y=\"" + num(plotTop) + "\" width=\"" + num(plotRight - plotLeft) +
            "\" height=\"" + num(plotBottom - plotTop) + "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1\"/>\n";
@@ -252,6 +264,10 @@ std::string Plot::render(const std::string& title) const {
     entryLine(beaconColour, "5,4", 1.2, "beacon passed");
     svg += "<path d=\"M" + num(lx + 15) + "," + num(ly - 6) + " l5,6 l-5,6 l-5,-6 z\" fill=\"#222\"/>";
     svg += "<text x=\"" + num(lx + 38) + "\" y=\"" + num(ly + 4) + "\">driver's key</text>\n";
+    ly += 24;
+    svg += "<rect x=\"" + num(lx + 10) + "\" y=\"" + num(ly - 5) + "\" width=\"10\" height=\"10\" fill=\"" +
+           standColour + "\"/>";
+    svg += "<text x=\"" + num(lx + 38) + "\" y=\"" + num(ly + 4) + "\">train stands</text>\n";
     ly += 24;
     entryBand(emergencyColour, "emergency brake");
     entryBand(serviceColour, "service brake");

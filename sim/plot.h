@@ -17,6 +17,8 @@ public:
     // One frame: where the train was after it, its speed, panel 19 and imposed braking.
     void sample(double positionM, float speedKmh, int32_t limitBar, Braking braking);
     void beacon(double positionM, const BeaconRecord& beacon);
+    // Where the train came to a stand.
+    void stand(double positionM) { stands_.push_back(positionM); }
     // A driver's key press, marked on the speed curve.
     void key(double positionM, double speedKmh, int32_t key);
 
@@ -53,6 +55,7 @@ private:
     std::vector<Sample> samples_;
     std::vector<Passed> beacons_;
     std::vector<Key> keys_;
+    std::vector<double> stands_;
 };
 
 }  // namespace corvane::sim

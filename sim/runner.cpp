@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace corvane::sim {
 
@@ -40,16 +41,33 @@ bool holds(Compare compare, double actual, double expected) {
 }  // namespace
 
 Runner::Runner(const Script& script, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
-    : script_(script), settings_(settings), diagnostics_(diagnostics) {
-    if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out);
+    : script_(script), settings_(settings), out_(out), diagnostics_(diagnostics) {
+    if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out, settings_.moduleFile);
     if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
 }
 
 void Runner::run() {
     if (trace_) trace_->header();
-    if (events_) events_->header();
-    for (const Command& c : script_.commands) execute(c);
+    try {
+        for (const Command& c : script_.commands) execute(c);
+    } catch (...) {
+        if (events_) events_->begin(std::nullopt);
+        throw;
+    }
     if (events_) events_->finish(here(), panel_);
+}
+
+void Runner::warn(int line, const std::string& message) {
+    if (diagnostics_.strict) throw RunError(line, message + " (--strict)", true);
+    diagnostics_.warning(line, message);
+}
+
+void Runner::warnIfTimeGoesBack(const Command& c) {
+    if (droveSinceFrameLine_ && c.i[0] < lastTimeMs_) {
+        warn(c.line, "frame time " + std::to_string(c.i[0]) + " ms is before the last frame's (" +
+                         std::to_string(lastTimeMs_) + " ms, where the drive ended)");
+    }
+    droveSinceFrameLine_ = false;
 }
 
 void Runner::note(const std::string& text) {
@@ -61,6 +79,8 @@ void Runner::execute(const Command& c) {
     switch (c.op) {
         case Op::Load:
             module_.load(settings_.modulePath, settings_.moduleSource);
+            // The event log's first line: the module and its version.
+            if (events_) events_->begin(module_.api().GetPluginVersion());
             note("module loaded; Load");
             module_.api().Load();
             break;
@@ -73,8 +93,12 @@ void Runner::execute(const Command& c) {
             note("Initialize(" + std::to_string(c.i[0]) + ")");
             api.Initialize(c.i[0]);
             break;
-        case Op::Frame: frame(c.i[0], static_cast<float>(c.r[0])); break;
+        case Op::Frame:
+            warnIfTimeGoesBack(c);
+            frame(c.i[0], static_cast<float>(c.r[0]));
+            break;
         case Op::Frames: {
+            warnIfTimeGoesBack(c);
             const int64_t from = c.i[0], to = c.i[1], step = c.i[2];
             const bool ramp = c.argCount == 5;
             for (int64_t t = from; t <= to; t += step) {
@@ -150,16 +174,28 @@ void Runner::execute(const Command& c) {
             setHostElement(sound_, c.i[0], c.i[1]);
             break;
         case Op::Train: train_ = TrainModel{c.r[0], c.r[1], c.r[2], c.i[0]}; break;
-        case Op::Place: {
-            Placed p{c.r[0], BeaconRecord{c.i[0], c.i[1], static_cast<float>(c.r[1]), c.i[2]}};
-            auto at = std::upper_bound(placed_.begin(), placed_.end(), p.x,
-                                       [](double x, const Placed& q) { return x < q.x; });
-            placed_.insert(at, p);
+        case Op::Place: place(c); break;
+        case Op::Drive:
+            droveSinceFrameLine_ = true;
+            drive(c);
             break;
-        }
-        case Op::Drive: drive(c); break;
         case Op::Expect: check(c); break;
     }
+}
+
+void Runner::place(const Command& c) {
+    Placed p{c.r[0], BeaconRecord{c.i[0], c.i[1], static_cast<float>(c.r[1]), c.i[2]}};
+    // A place behind the starting point is warned of from the script alone.
+    if (p.x >= 0 && p.x <= positionM_) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the beacon at %g m is not ahead of the train (at %.1f m): it is sent only if the train backs "
+                      "over it",
+                      p.x, positionM_);
+        warn(c.line, text);
+    }
+    auto at = std::upper_bound(placed_.begin(), placed_.end(), p.x, [](double x, const Placed& q) { return x < q.x; });
+    placed_.insert(at, p);
 }
 
 void Runner::setHostElement(int32_t* array, int32_t index, int32_t value) {
@@ -213,6 +249,7 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     state.speed = speedKmh;
     state.time = timeMs;
     command_ = module_.api().Elapse(state, panel_, sound_);
+    const bool stands = speedKmh == 0.0f && rowSpeed_ != 0.0f;
     rowSpeed_ = speedKmh;
     rowArraysKept_ = false;
 
@@ -233,7 +270,14 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
         }
         plot_.sample(positionM_, speedKmh, panel_[19], braking);
     }
+    if (stands) {
+        char text[64];
+        std::snprintf(text, sizeof text, "train stands at %.1f m", positionM_);
+        note(text);
+        if (settings_.plot) plot_.stand(positionM_);
+    }
     passBeacons(from, positionM_);
+    if (!out_.ok()) throw OutputClosed{};
 }
 
 // The beacons between two positions, in the order the train reaches them. A beacon counts as

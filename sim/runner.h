@@ -24,8 +24,14 @@ namespace corvane::sim {
 // reported as SCRIPT:LINE: message.
 struct RunError : std::runtime_error {
     int line;
-    RunError(int lineNumber, const std::string& message) : std::runtime_error(message), line(lineNumber) {}
+    bool badLine;  // a warning that --strict turns into a bad line (exit status 2)
+    RunError(int lineNumber, const std::string& message, bool strictWarning = false)
+        : std::runtime_error(message), line(lineNumber), badLine(strictWarning) {}
 };
+
+// Standard output was closed or could not be written (a pipe reader that has gone); the run
+// stops.
+struct OutputClosed {};
 
 // What a run writes on standard output.
 enum class Report : uint8_t { Trace, Events, Nothing };
@@ -34,6 +40,7 @@ struct RunSettings {
     std::string modulePath;    // the copy in the run folder
     std::string moduleSource;  // the module as the user named it, for messages
     std::string iniPath;       // the INI file beside it
+    std::string moduleFile;    // its file name, for the event log
     Report report = Report::Trace;
     bool plot = false;  // collect the chart
 };
@@ -54,6 +61,9 @@ private:
     void frame(int32_t timeMs, float speedKmh);
     void drive(const Command& c);
     void check(const Command& c);
+    void place(const Command& c);
+    void warn(int line, const std::string& message);
+    void warnIfTimeGoesBack(const Command& c);
     void setHostElement(int32_t* array, int32_t index, int32_t value);
     void passBeacons(double from, double to);
     void sendBeacon(const BeaconRecord& beacon, const char* how, double x);
@@ -62,6 +72,7 @@ private:
 
     const Script& script_;
     RunSettings settings_;
+    Output& out_;
     Diagnostics& diagnostics_;
     LoadedModule module_;
     std::unique_ptr<TraceWriter> trace_;
@@ -79,6 +90,9 @@ private:
     int32_t rowSound_[hostArraySize] = {};
     bool rowArraysKept_ = false;
     float rowSpeed_ = 0.0f;  // the speed the last frame passed
+    // Whether a drive came since the last `frame` or `frames` line: the script alone does
+    // not tell whether the next frame time goes backwards.
+    bool droveSinceFrameLine_ = false;
 
     HandleCommand command_{};  // returned by the last frame
     int32_t lastTimeMs_ = 0;   // time of the last frame

@@ -56,7 +56,22 @@ constexpr Form forms[] = {
     {"place", Op::Place, "riiri", 5, "X TYPE SIGNAL DISTANCE OPTIONAL"},
 };
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+// A word of the script in a message, quoted; bytes that would not show (a NUL, a control
+// character) are written as \xNN so that the message is whole and readable.
+std::string quoted(std::string_view word) {
+    std::string text = "'";
+    for (char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text + "'";
+}
 
 std::string argumentCountMessage(const Form& form, size_t given) {
     std::string expected;
@@ -145,10 +160,18 @@ Command parseDrive(int lineNumber, const std::vector<std::string_view>& words) {
         throw ScriptError(lineNumber, "'drive': " + quoted(words[1]) + " is not an integer");
     }
     if (command.i[0] <= 0) throw ScriptError(lineNumber, "'drive': STEP must be at least 1 ms");
-    // The condition may be written with blanks around the comparison: x >= 500.
+    // The condition may be written with blanks around the comparison (x >= 500), but its
+    // number is one word: "x >= 5 0 0" is not x>=500.
     std::string condition;
     for (size_t k = 3; k < words.size(); ++k) condition += words[k];
     command.until = parseCondition(lineNumber, condition, command.r[0]);
+    const size_t numberLength = command.until == Until::Stop ? 0 : condition.size() - 3;
+    if (words.size() > 6 || numberLength > words.back().size()) {
+        std::string written(words[3]);
+        for (size_t k = 4; k < words.size(); ++k) written += " " + std::string(words[k]);
+        throw ScriptError(lineNumber, "'drive': the condition " + quoted(written) +
+                                          " has blanks inside its number (write x>=500 or x >= 500)");
+    }
     command.argCount = 2;
     return command;
 }
@@ -353,6 +376,8 @@ Script parseScript(std::string_view text) {
     bool framed = false;  // a trace row exists for `expect` to check
     int lineNumber = 0;
     size_t pos = 0;
+    // Editors on Windows may save a UTF-8 file with a byte-order mark: it is not part of line 1.
+    if (text.starts_with("\xEF\xBB\xBF")) pos = 3;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();

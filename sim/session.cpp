@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "host_os.h"
+#include "lint.h"
 #include "script.h"
 #include "setup_files.h"
 
@@ -39,6 +40,7 @@ public:
             if (made.empty()) throw Failure{exitRunFailed, "cannot create a run folder: " + error};
             path_ = made;
         }
+        os::removeOnSignal(keep_ ? std::string() : path_.string());
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
@@ -58,6 +60,7 @@ public:
         entered_ = false;
         if (!keep_ && !path_.empty()) fs::remove_all(path_, ec);
         path_.clear();
+        os::removeOnSignal({});
     }
     ~RunFolder() { close(); }
 
@@ -70,6 +73,18 @@ private:
     fs::path original_;
 };
 
+// A copy of MODULE in a fresh run folder, as a run gets it (the module's start-up runs there).
+fs::path copyIntoFolder(const fs::path& module, const RunFolder& folder) {
+    std::error_code ec;
+    const fs::path copy = folder.path() / module.filename();
+    fs::copy_file(module, copy, ec);
+    if (ec) {
+        throw Failure{exitBadModule, "cannot copy module " + module.string() + " into the run folder " +
+                                         folder.path().string() + ": " + ec.message()};
+    }
+    return copy;
+}
+
 void run(const RunRequest& request, Output& out, RunResult& result) {
     Script script;
     try {
@@ -77,16 +92,16 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     } catch (const ScriptError& e) {
         throw Failure{exitBadInput, result.diagnostics.located(e.line, e.what()), true};
     }
+    for (const ScriptWarning& w : lintScript(script)) {
+        if (request.strict)
+            throw Failure{exitBadInput, result.diagnostics.located(w.line, w.message + " (--strict)"), true};
+        result.diagnostics.warning(w.line, w.message);
+    }
 
     std::error_code ec;
     const fs::path& module = request.module;
     RunFolder folder(request.keep);
-    const fs::path copy = folder.path() / module.filename();
-    fs::copy_file(module, copy, ec);
-    if (ec) {
-        throw Failure{exitBadModule, "cannot copy module " + module.string() + " into the run folder " +
-                                         folder.path().string() + ": " + ec.message()};
-    }
+    const fs::path copy = copyIntoFolder(module, folder);
     const fs::path iniPath = fs::path(copy).replace_extension(".ini");
     struct {
         const IniText& text;
@@ -99,7 +114,8 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     }
     folder.enter();
 
-    RunSettings settings{copy.string(), module.string(), iniPath.string(), request.report, request.plot};
+    RunSettings settings{copy.string(),  module.string(), iniPath.string(), module.filename().string(),
+                         request.report, request.plot};
     {
         Runner runner(script, settings, out, result.diagnostics);
         try {
@@ -108,9 +124,12 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
             result.status = exitBadModule;
             result.message = e.what();
         } catch (const RunError& e) {
-            result.status = exitRunFailed;
+            result.status = e.badLine ? exitBadInput : exitRunFailed;
             result.message = result.diagnostics.located(e.line, e.what());
             result.located = true;
+        } catch (const OutputClosed&) {
+            // Told by the caller, which owns the output.
+            result.status = exitRunFailed;
         }
         runner.unload();
         if (request.plot) {
@@ -124,10 +143,31 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
 
 }  // namespace
 
-RunResult runScript(const RunRequest& request, Output& out, bool printDiagnostics) {
+std::optional<int32_t> moduleVersion(const std::filesystem::path& module, std::string& error) {
+    try {
+        RunFolder folder({});
+        const fs::path copy = copyIntoFolder(module, folder);
+        folder.enter();
+        LoadedModule loaded;
+        loaded.load(copy.string(), module.string());
+        int32_t version = loaded.api().GetPluginVersion();
+        loaded.unload();
+        return version;
+    } catch (const Failure& f) {
+        error = f.message;
+    } catch (const ModuleError& e) {
+        error = e.what();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+RunResult runOnce(const RunRequest& request, Output& out) {
     RunResult result;
     result.diagnostics.script = request.scriptName;
-    result.diagnostics.print = printDiagnostics;
+    result.diagnostics.printFailures = request.printFailures;
+    result.diagnostics.strict = request.strict;
     try {
         run(request, out, result);
     } catch (const Failure& f) {
@@ -140,6 +180,25 @@ RunResult runScript(const RunRequest& request, Output& out, bool printDiagnostic
     }
     if (result.status == exitDone && result.diagnostics.failedExpectations > 0) result.status = exitRunFailed;
     return result;
+}
+
+}  // namespace
+
+RunResult runScript(const RunRequest& request, Output& out) {
+    // Under --strict a warning is a bad line, and a bad line runs nothing. Some warnings are
+    // known only when the run reaches them (where a drive ends), so a strict run that writes
+    // output runs the script once without output first.
+    if (request.strict && (request.report != Report::Nothing || request.plot)) {
+        RunRequest quiet = request;
+        quiet.report = Report::Nothing;
+        quiet.plot = false;
+        quiet.keep.clear();
+        quiet.printFailures = false;
+        Output none(stdout, 0);
+        RunResult first = runOnce(quiet, none);
+        if (first.status == exitBadInput) return first;
+    }
+    return runOnce(request, out);
 }
 
 }  // namespace corvane::sim

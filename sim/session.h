@@ -3,7 +3,9 @@
 // run, every script of --check and every value of a sweep go through here.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,10 @@ struct RunRequest {
     std::string_view text;         // the script
     std::filesystem::path module;  // absolute, an existing file
     Report report = Report::Trace;
-    bool plot = false;  // collect the chart into RunResult::plot
-    std::string keep;   // the folder to run in and leave, or empty for a fresh one
+    bool plot = false;          // collect the chart into RunResult::plot
+    std::string keep;           // the folder to run in and leave, or empty for a fresh one
+    bool strict = false;        // warnings are bad lines
+    bool printFailures = true;  // failed expectations to standard error as they come
 };
 
 struct RunResult {
@@ -39,7 +43,12 @@ struct RunResult {
     Plot plot;
 };
 
-// Runs the script; writes the trace or event log to OUT. Never throws for a bad script or module.
-RunResult runScript(const RunRequest& request, Output& out, bool printDiagnostics);
+// Runs the script; writes the trace or event log to OUT, warnings to standard error. Never
+// throws for a bad script or module.
+RunResult runScript(const RunRequest& request, Output& out);
+
+// What GetPluginVersion of MODULE returns, the module loaded from a copy in a fresh run folder;
+// none, with ERROR, if it cannot be loaded.
+std::optional<int32_t> moduleVersion(const std::filesystem::path& module, std::string& error);
 
 }  // namespace corvane::sim

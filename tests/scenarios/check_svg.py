@@ -1,5 +1,5 @@
 """Runs corvane-sim with --plot on a drive and checks the chart: well-formed SVG with the speed
-and limit series, the beacons passed, imposed braking, axes and a legend.
+and limit series, the beacons passed, imposed braking, where the train stood, axes and a legend.
 
 usage: check_svg.py SIM MODULE SCRIPT SVG
 """
@@ -63,10 +63,17 @@ def main():
     if not band_x > coil_x:
         fail("the braking starts before the stop coil")
 
+    # It stands once, after the emergency brake, beyond the band's start.
+    stands = group(root, "stands").findall(".//" + NS + "rect")
+    if len(stands) != 1:
+        fail("%d stops marked, expected 1" % len(stands))
+    if not float(stands[0].get("x")) > band_x:
+        fail("the stop is marked before the braking")
+
     texts = " ".join("".join(t.itertext()) for t in root.iter(NS + "text"))
     # The demo keeps the default bar scale: 140 km/h at 60.
     for label in ("train position (m)", "speed (km/h)", "train speed", "limit bar", "beacon passed",
-                  "emergency brake", "driver's key", "key 3", "140 km/h / 60"):
+                  "emergency brake", "driver's key", "key 3", "140 km/h / 60", "train stands", "772.3 m"):
         if label not in texts:
             fail("no text '%s'" % label)
 
