@@ -168,7 +168,7 @@ Command parseDrive(int lineNumber, const std::vector<std::string_view>& words) {
     const size_t numberLength = command.until == Until::Stop ? 0 : condition.size() - 3;
     if (words.size() > 6 || numberLength > words.back().size()) {
         std::string written(words[3]);
-        for (size_t k = 4; k < words.size(); ++k) written += " " + std::string(words[k]);
+        for (size_t k = 4; k < words.size(); ++k) written.append(" ").append(words[k]);
         throw ScriptError(lineNumber, "'drive': the condition " + quoted(written) +
                                           " has blanks inside its number (write x>=500 or x >= 500)");
     }
