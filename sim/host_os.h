@@ -21,6 +21,9 @@ Proc findExport(void* library, const char* name);
 // Unloads a library opened by openLibrary.
 void closeLibrary(void* library);
 
+// Whether the library at PATH is loaded in this process (after closeLibrary: whether it stayed).
+bool stillLoaded(const std::string& path);
+
 // The full path of the running corvane-sim executable; empty if it cannot be had.
 std::string executablePath();
 

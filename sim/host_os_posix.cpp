@@ -29,6 +29,13 @@ Proc findExport(void* library, const char* name) { return reinterpret_cast<Proc>
 
 void closeLibrary(void* library) { dlclose(library); }
 
+bool stillLoaded(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) return false;
+    dlclose(library);
+    return true;
+}
+
 std::string executablePath() {
     std::vector<char> buffer(4096);
     for (;;) {

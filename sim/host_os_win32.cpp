@@ -50,6 +50,8 @@ Proc findExport(void* library, const char* name) {
 
 void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
+bool stillLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+
 std::string executablePath() {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {

@@ -12,7 +12,7 @@ namespace corvane::sim {
 
 class Output {
 public:
-    explicit Output(std::FILE* file, size_t capacity = size_t{1} << 20) : file_(file), buffer_(capacity) {}
+    explicit Output(std::FILE* file, size_t capacity = size_t{64} << 10) : file_(file), buffer_(capacity) {}
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
     ~Output() { flush(); }

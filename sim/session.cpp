@@ -73,10 +73,22 @@ private:
     fs::path original_;
 };
 
-// A copy of MODULE in a fresh run folder, as a run gets it (the module's start-up runs there).
+// Whether a run may give the module to the run folder as a second name of the same file rather
+// than as a copy: a third of the cost of a short run is copying the module. The loader knows a
+// library by its file, so this gives a fresh module only if unloading really unloads it; the
+// first run that finds the module still loaded afterwards turns this off for the runs after it.
+bool linkModule = true;
+
+// MODULE in a fresh run folder under its own name, as a run gets it (the module's start-up
+// runs there): a link to the same file where the file system allows it, else a copy.
 fs::path copyIntoFolder(const fs::path& module, const RunFolder& folder) {
     std::error_code ec;
     const fs::path copy = folder.path() / module.filename();
+    if (linkModule) {
+        fs::create_hard_link(module, copy, ec);
+        if (!ec) return copy;
+        ec.clear();
+    }
     fs::copy_file(module, copy, ec);
     if (ec) {
         throw Failure{exitBadModule, "cannot copy module " + module.string() + " into the run folder " +
@@ -132,6 +144,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
             result.status = exitRunFailed;
         }
         runner.unload();
+        if (os::stillLoaded(copy.string())) linkModule = false;
         if (request.plot) {
             BarScale scale = barScale(script);
             result.plot = runner.takePlot();
