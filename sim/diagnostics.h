@@ -12,6 +12,8 @@ struct Diagnostics {
     std::string script;         // the script as the user named it
     bool printFailures = true;  // failed expectations to standard error as they come
     bool strict = false;        // warnings are bad lines (--strict)
+    bool printWarnings = true;
+    int checkedExpectations = 0;
     int failedExpectations = 0;
     int warnings = 0;
     std::string firstFailure;  // SCRIPT:LINE: message of the first failed expectation
@@ -32,7 +34,7 @@ struct Diagnostics {
     }
     void warning(int line, const std::string& message) {
         ++warnings;
-        printLine(located(line, "warning: " + message));
+        if (printWarnings) printLine(located(line, "warning: " + message));
     }
 };
 

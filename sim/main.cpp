@@ -17,6 +17,7 @@
 #include "host_os.h"
 #include "output.h"
 #include "session.h"
+#include "sweep.h"
 
 namespace fs = std::filesystem;
 using namespace corvane::sim;
@@ -26,11 +27,13 @@ namespace {
 constexpr const char* usage =
     "usage: corvane-sim [OPTIONS] SCRIPT            run a script: its trace on standard output\n"
     "       corvane-sim [OPTIONS] --check SCRIPT...  run many scripts as tests: PASS or FAIL for each\n"
+    "       corvane-sim [OPTIONS] --sweep NAME=FROM:TO:STEP SCRIPT  run it for each value of ${NAME}\n"
     "  --module PATH   the module to load (default: the one built beside corvane-sim)\n"
     "  --events        print a readable event log instead of the trace\n"
     "  --plot FILE     also write an SVG chart of the run over the train position\n"
     "  --keep DIR      run in DIR (new or empty) and leave it there afterwards\n"
     "  --check         run every SCRIPT in its own run folder; exit status 1 if one failed\n"
+    "  --sweep NAME=FROM:TO:STEP  run SCRIPT with ${NAME} at each value; a table, --plot one chart\n"
     "  --strict        treat warnings about the script as bad lines (exit status 2)\n"
     "  --version       print corvane-sim's version and the module's GetPluginVersion\n"
     "  --help          print this help\n";
@@ -44,12 +47,15 @@ struct Options {
     bool check = false;
     bool strict = false;
     bool version = false;
+    bool sweeping = false;
+    SweepRange sweep;
 };
 
 // A failure of the command line or of what it names, with its exit status.
 struct Failure {
     int status;
     std::string message;
+    bool located = false;  // already SCRIPT:LINE: message, or whole
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -80,6 +86,10 @@ Options parseOptions(int argc, char** argv) {
             options.plot = value("--plot");
         } else if (is("--keep")) {
             options.keep = value("--keep");
+        } else if (is("--sweep")) {
+            std::string error;
+            if (!parseSweep(value("--sweep"), options.sweep, error)) throw Failure{exitBadInput, error};
+            options.sweeping = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw Failure{exitBadInput, "unknown option " + arg + "\n" + usage};
         } else {
@@ -88,6 +98,11 @@ Options parseOptions(int argc, char** argv) {
     }
     if (options.version) return options;
     if (options.scripts.empty()) throw Failure{exitBadInput, std::string("no SCRIPT given\n") + usage};
+    if (options.sweeping) {
+        if (options.check || options.events || !options.keep.empty()) {
+            throw Failure{exitBadInput, std::string("--sweep takes no --check, --events or --keep\n") + usage};
+        }
+    }
     if (options.check) {
         if (options.events || !options.plot.empty() || !options.keep.empty()) {
             throw Failure{exitBadInput, std::string("--check takes no --events, --plot or --keep\n") + usage};
@@ -158,6 +173,19 @@ int printVersion(const Options& options) {
     return exitDone;
 }
 
+// The chart's file as an absolute path, empty without --plot. The chart must not take the place
+// of what the run reads.
+std::string chartPath(const Options& options, const fs::path& module) {
+    if (options.plot.empty()) return {};
+    std::error_code ec;
+    const std::string path = fs::absolute(options.plot, ec).string();
+    for (const auto& [read, what] : {std::pair{fs::path(options.scripts[0]), "script"}, {module, "module"}}) {
+        if (sameFile(path, read))
+            throw Failure{exitBadInput, "--plot " + options.plot + " would overwrite the " + what};
+    }
+    return path;
+}
+
 int runOne(const Options& options) {
     const std::string& scriptName = options.scripts[0];
     std::string text, error;
@@ -172,20 +200,13 @@ int runOne(const Options& options) {
                        options.keep,
                        options.strict,
                        true};
-    std::error_code ec;
-    const std::string plotPath = options.plot.empty() ? std::string() : fs::absolute(options.plot, ec).string();
-    // The chart must not take the place of what the run reads.
-    for (const auto& [path, what] : {std::pair{fs::path(scriptName), "script"}, {request.module, "module"}}) {
-        if (!plotPath.empty() && sameFile(plotPath, path)) {
-            throw Failure{exitBadInput, "--plot " + options.plot + " would overwrite the " + what};
-        }
-    }
+    const std::string plotPath = chartPath(options, request.module);
 
     Output out(stdout);
     RunResult result = runScript(request, out);
     if (!plotPath.empty() && result.status != exitBadInput && result.status != exitBadModule) {
         std::string title = "Simulated drive: " + fs::path(scriptName).filename().string();
-        if (!result.plot.write(plotPath, title, error) && result.message.empty()) {
+        if (!writeChart(plotPath, result.plot.render(title), error) && result.message.empty()) {
             result.status = exitRunFailed;
             result.message = error;
         }
@@ -197,6 +218,57 @@ int runOne(const Options& options) {
     }
     if (!result.message.empty()) printError(describeFailure(result));
     return result.status;
+}
+
+// --sweep: the script once for each value, the table, and the runs on one chart.
+int sweep(const Options& options) {
+    const std::string& scriptName = options.scripts[0];
+    const SweepRange& range = options.sweep;
+    std::string text, error;
+    if (!readScript(scriptName, text, error)) {
+        throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+    }
+    if (text.find("${" + range.name + "}") == std::string::npos) {
+        throw Failure{exitBadInput, "--sweep " + range.name + ": the script " + scriptName + " has no ${" + range.name +
+                                        "} to put the values in"};
+    }
+    const fs::path module = modulePath(options);
+    const std::string plotPath = chartPath(options, module);
+
+    Output none(stdout, 0);  // the runs write no trace
+    std::vector<SweepRow> rows;
+    for (const std::string& value : sweepValues(range)) {
+        const std::string runText = substitute(text, range.name, value);
+        // Warnings once, from the first run: the others repeat them.
+        RunRequest request{scriptName, runText,        module, Report::Nothing, !plotPath.empty(),
+                           {},         options.strict, false,  rows.empty()};
+        RunResult result = runScript(request, none);
+        if (result.status == exitBadInput || result.status == exitBadModule) {
+            // A bad line or module is bad for every value: nothing to tabulate.
+            throw Failure{result.status, describeFailure(result) + " (with " + range.name + "=" + value + ")", true};
+        }
+        rows.push_back(SweepRow{value, std::move(result)});
+    }
+
+    std::fputs(sweepTable(range.name, rows).c_str(), stdout);
+    int status = exitDone;
+    for (const SweepRow& row : rows) {
+        if (!row.result.message.empty())
+            printError(describeFailure(row.result) + " (with " + range.name + "=" + row.value + ")");
+        if (row.result.status != exitDone) status = exitRunFailed;
+    }
+    if (!plotPath.empty()) {
+        std::vector<LabelledPlot> runs;
+        for (const SweepRow& row : rows) {
+            // A run that failed (a drive that never ended) would stretch the chart to where it gave up.
+            const Plot* plot = row.result.message.empty() ? &row.result.plot : nullptr;
+            runs.push_back({range.name + " = " + row.value, plot});
+        }
+        const std::string title = "Sweep of " + range.name + ": " + fs::path(scriptName).filename().string();
+        if (!writeChart(plotPath, renderRuns(title, runs), error)) throw Failure{exitRunFailed, error};
+    }
+    if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
+    return status;
 }
 
 // --check: every script in its own run folder, one verdict line each, then the counts.
@@ -238,9 +310,10 @@ int main(int argc, char** argv) {
     try {
         Options options = parseOptions(argc, argv);
         if (options.version) return printVersion(options);
+        if (options.sweeping) return sweep(options);
         return options.check ? checkAll(options) : runOne(options);
     } catch (const Failure& f) {
-        if (!f.message.empty()) printError("corvane-sim: " + f.message);
+        if (!f.message.empty()) printError(f.located ? f.message : "corvane-sim: " + f.message);
         return f.status;
     } catch (const std::exception& e) {
         printError(std::string("corvane-sim: ") + e.what());

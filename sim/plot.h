@@ -1,5 +1,6 @@
 // The chart of --plot: an SVG over the train's position with its speed, the speed that the
-// limit bar shows, the beacons passed and the stretches where braking was imposed.
+// limit bar shows, the beacons passed, where the train stood and the stretches where braking
+// was imposed. A sweep draws the runs of all its values on one chart.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,9 @@ public:
         barFullNumber_ = barFullNumber;
     }
 
-    // Writes the chart; false (with ERROR) if the file cannot be written.
-    bool write(const std::string& path, const std::string& title, std::string& error) const;
-
-    // The SVG text itself.
+    // The SVG text of this run's chart.
     std::string render(const std::string& title) const;
 
-private:
     struct Sample {
         double x;
         float speed;
@@ -50,6 +47,14 @@ private:
         double speed;
         int32_t key;
     };
+    const std::vector<Sample>& samples() const { return samples_; }
+    const std::vector<Passed>& beacons() const { return beacons_; }
+    const std::vector<Key>& keys() const { return keys_; }
+    const std::vector<double>& stands() const { return stands_; }
+    double limitSpeed(int32_t bar) const { return bar * barFullGauge_ / barFullNumber_; }
+    std::string scaleText() const;  // how the limit bar became a speed
+
+private:
     double barFullGauge_ = 140.0;
     int32_t barFullNumber_ = 60;
     std::vector<Sample> samples_;
@@ -57,5 +62,18 @@ private:
     std::vector<Key> keys_;
     std::vector<double> stands_;
 };
+
+// One run of a sweep on the common chart.
+struct LabelledPlot {
+    std::string label;  // NAME = VALUE
+    const Plot* plot;   // null: the run failed and is only named
+};
+
+// The SVG text of the runs of a sweep on one chart: each run's speed and limit bar in its own
+// colour, the beacons, and where each run stood.
+std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>& runs);
+
+// Writes TEXT to PATH; false (with ERROR) if the file cannot be written.
+bool writeChart(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace corvane::sim

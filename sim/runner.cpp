@@ -229,6 +229,7 @@ void Runner::check(const Command& c) {
         case Column::Sound: actual = sound[e.index]; break;
         case Column::Position: actual = positionM_; break;
     }
+    ++diagnostics_.checkedExpectations;
     if (holds(e.compare, actual, expected)) return;
     if (e.column == Column::Position) {
         std::snprintf(text, sizeof text, "%.3f", actual);
@@ -263,13 +264,13 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
         events_->frameChanges(here(), before, command_, panelBefore_, panel_, soundBefore_, sound_, driverBrake_,
                               driverPower_, brakeNotches_);
     }
-    if (settings_.plot) {
-        Braking braking = Braking::None;
-        if (command_.brake > driverBrake_) {
-            braking = command_.brake > brakeNotches_ ? Braking::Emergency : Braking::Service;
-        }
-        plot_.sample(positionM_, speedKmh, panel_[19], braking);
+    // Braking the protection imposed: a brake command above the driver's notch.
+    Braking braking = Braking::None;
+    if (command_.brake > driverBrake_) {
+        braking = command_.brake > brakeNotches_ ? Braking::Emergency : Braking::Service;
     }
+    summarize(speedKmh, braking, stands);
+    if (settings_.plot) plot_.sample(positionM_, speedKmh, panel_[19], braking);
     if (stands) {
         char text[64];
         std::snprintf(text, sizeof text, "train stands at %.1f m", positionM_);
@@ -278,6 +279,24 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     }
     passBeacons(from, positionM_);
     if (!out_.ok()) throw OutputClosed{};
+}
+
+void Runner::summarize(float speedKmh, Braking braking, bool stands) {
+    RunSummary& s = summary_;
+    s.emergency = s.emergency || braking == Braking::Emergency;
+    s.service = s.service || braking == Braking::Service;
+    if (stands && (s.emergency || s.service) && !s.standAfterBraking) {
+        s.standAfterBraking = true;
+        s.standAfterBrakingM = positionM_;
+    }
+    // A limit bar at 0 shows no limit (no system supervising).
+    const int32_t bar = panel_[19];
+    if (bar > 0) {
+        const double over = std::fabs(speedKmh) - bar * settings_.barFullGauge / settings_.barFullNumber;
+        s.maxOverLimitKmh = std::max(s.maxOverLimitKmh, over);
+    }
+    s.endPositionM = positionM_;
+    s.endSpeedKmh = speedKmh;
 }
 
 // The beacons between two positions, in the order the train reaches them. A beacon counts as

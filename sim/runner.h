@@ -43,6 +43,20 @@ struct RunSettings {
     std::string moduleFile;    // its file name, for the event log
     Report report = Report::Trace;
     bool plot = false;  // collect the chart
+    // The limit bar's scale: BARFULLGAUGE km/h at BARFULLNUMBER.
+    double barFullGauge = 140.0;
+    int32_t barFullNumber = 60;
+};
+
+// What a run came to, for the table of a sweep.
+struct RunSummary {
+    bool emergency = false;  // the protection imposed the emergency notch
+    bool service = false;    // or a service notch above the driver's
+    bool standAfterBraking = false;
+    double standAfterBrakingM = 0.0;  // where the train first stood after imposed braking
+    double maxOverLimitKmh = 0.0;     // the highest speed above the speed the limit bar showed
+    double endPositionM = 0.0;
+    double endSpeedKmh = 0.0;
 };
 
 class Runner {
@@ -53,6 +67,7 @@ public:
     void run();
 
     Plot takePlot() { return std::move(plot_); }
+    const RunSummary& summary() const { return summary_; }
     // Unloads the module (also done when the runner goes).
     void unload() { module_.unload(); }
 
@@ -61,6 +76,7 @@ private:
     void frame(int32_t timeMs, float speedKmh);
     void drive(const Command& c);
     void check(const Command& c);
+    void summarize(float speedKmh, Braking braking, bool stands);
     void place(const Command& c);
     void warn(int line, const std::string& message);
     void warnIfTimeGoesBack(const Command& c);
@@ -78,6 +94,7 @@ private:
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<EventLog> events_;
     Plot plot_;
+    RunSummary summary_;
 
     // The host's arrays, kept from frame to frame as the module leaves them.
     int32_t panel_[hostArraySize] = {};

@@ -249,6 +249,13 @@ Command parseExpect(int lineNumber, const std::vector<std::string_view>& words) 
     return command;
 }
 
+// A ${NAME} left in a script is a value that --sweep puts there.
+std::string sweepHint(std::string_view word) {
+    if (!word.starts_with("${") || !word.ends_with("}") || word.size() < 4) return {};
+    std::string name(word.substr(2, word.size() - 3));
+    return " (run the script with --sweep " + name + "=FROM:TO:STEP to give " + name + " its values)";
+}
+
 Command parseCommand(int lineNumber, const Form& form, const std::vector<std::string_view>& words) {
     std::string_view kinds(form.kinds);
     size_t given = words.size() - 1;
@@ -266,10 +273,11 @@ Command parseCommand(int lineNumber, const Form& form, const std::vector<std::st
         if (kinds[k] == 'i') {
             if (!parseInt32(word, command.i[ints++])) {
                 const char* why = looksLikeInteger(word) ? " is out of the 32-bit integer range" : " is not an integer";
-                throw ScriptError(lineNumber, quoted(form.name) + ": " + quoted(word) + why);
+                throw ScriptError(lineNumber, quoted(form.name) + ": " + quoted(word) + why + sweepHint(word));
             }
         } else if (!parseReal(word, command.r[reals++])) {
-            throw ScriptError(lineNumber, quoted(form.name) + ": " + quoted(word) + " is not a number");
+            throw ScriptError(lineNumber,
+                              quoted(form.name) + ": " + quoted(word) + " is not a number" + sweepHint(word));
         }
     }
     return command;

@@ -126,8 +126,9 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     }
     folder.enter();
 
+    const BarScale scale = barScale(script);
     RunSettings settings{copy.string(),  module.string(), iniPath.string(), module.filename().string(),
-                         request.report, request.plot};
+                         request.report, request.plot,    scale.fullGauge,  scale.fullNumber};
     {
         Runner runner(script, settings, out, result.diagnostics);
         try {
@@ -145,8 +146,8 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
         }
         runner.unload();
         if (os::stillLoaded(copy.string())) linkModule = false;
+        result.summary = runner.summary();
         if (request.plot) {
-            BarScale scale = barScale(script);
             result.plot = runner.takePlot();
             result.plot.setBarScale(scale.fullGauge, scale.fullNumber);
         }
@@ -181,6 +182,7 @@ RunResult runOnce(const RunRequest& request, Output& out) {
     result.diagnostics.script = request.scriptName;
     result.diagnostics.printFailures = request.printFailures;
     result.diagnostics.strict = request.strict;
+    result.diagnostics.printWarnings = request.printWarnings;
     try {
         run(request, out, result);
     } catch (const Failure& f) {

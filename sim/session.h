@@ -31,6 +31,7 @@ struct RunRequest {
     std::string keep;           // the folder to run in and leave, or empty for a fresh one
     bool strict = false;        // warnings are bad lines
     bool printFailures = true;  // failed expectations to standard error as they come
+    bool printWarnings = true;
 };
 
 struct RunResult {
@@ -40,6 +41,7 @@ struct RunResult {
     std::string message;
     bool located = false;
     Diagnostics diagnostics;
+    RunSummary summary;
     Plot plot;
 };
 

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Rewrites the expected output of scenarios from the current build: NAME.trace for
-# tests/scenarios/NAME.scn (and NAME.events where it exists, or when -e is given), and
-# examples/NAME.events for scenarios/NAME.scn. Read the diff before committing it.
+# tests/scenarios/NAME.scn (and NAME.events where it exists, or when -e is given),
+# examples/NAME.events for scenarios/NAME.scn, and examples/NAME.sweep for the sweep of
+# scenarios/sweeps/NAME.scn over the range its comment gives (--sweep NAME=FROM:TO:STEP). Read
+# the diff before committing it.
 #
 # usage: tests/scenarios/regen.sh [-b BUILD] [-e] [NAME...]
 #   NAME   a scenario name, NAME.scn or a path to it; all scenarios when none is named
@@ -32,7 +34,7 @@ done
 
 if [ $# -eq 0 ]; then
   set -- $(cd "$here" && ls *.scn | sed 's/\.scn$//') \
-         $(cd "$here/examples" 2>/dev/null && ls *.events 2>/dev/null | sed 's/\.events$//')
+         $(cd "$here/examples" 2>/dev/null && ls *.events *.sweep 2>/dev/null | sed 's/\.events$//; s/\.sweep$//')
 fi
 
 written=""
@@ -48,6 +50,12 @@ for arg in "$@"; do
       "$sim" --module "$use" --events "$script" > "$here/$name.events"
       written="$written $here/$name.events"
     fi
+  elif [ -f "$root/scenarios/sweeps/$name.scn" ]; then
+    script=$root/scenarios/sweeps/$name.scn
+    range=$(sed -n 's/.*--sweep \([^ ]*\).*/\1/p' "$script" | head -n 1)
+    # A run that fails an expectation is part of what the table shows: exit status 1 is fine.
+    "$sim" --module "$module" --sweep "$range" "$script" > "$here/examples/$name.sweep" || [ $? -eq 1 ]
+    written="$written $here/examples/$name.sweep"
   elif [ -f "$root/scenarios/$name.scn" ]; then
     mkdir -p "$here/examples"
     "$sim" --module "$module" --events "$root/scenarios/$name.scn" > "$here/examples/$name.events"

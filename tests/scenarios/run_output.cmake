@@ -1,6 +1,7 @@
 # Runs corvane-sim and compares its exit status, its standard output with the file EXPECTED_OUT
 # and, where EXPECTED_ERR names a file, its standard error with that. Variables: SIM, ARGS
-# (separated by '|'), WORKDIR, STATUS, EXPECTED_OUT, EXPECTED_ERR.
+# (separated by '|'), WORKDIR, STATUS (one status, or those allowed separated by ','),
+# EXPECTED_OUT, EXPECTED_ERR.
 string(REPLACE "|" ";" ARGS "${ARGS}")
 execute_process(
   COMMAND "${SIM}" ${ARGS}
@@ -8,7 +9,9 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)
-if(NOT status EQUAL STATUS)
+cmake_policy(SET CMP0057 NEW)
+string(REPLACE "," ";" STATUS "${STATUS}")
+if(NOT status IN_LIST STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}; standard error: ${errors}")
 endif()
 file(READ "${EXPECTED_OUT}" expected_output)
