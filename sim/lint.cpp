@@ -20,13 +20,11 @@ std::string number(double value) {
 
 // The real arguments of a command that reach the module in single precision.
 std::vector<double> singlePrecisionArguments(const Command& c) {
-    switch (c.op) {
-        case Op::Frame: return {c.r[0]};
-        case Op::Frames: return c.argCount == 5 ? std::vector<double>{c.r[0], c.r[1]} : std::vector<double>{c.r[0]};
-        case Op::Beacon: return {c.r[0]};
-        case Op::Place: return {c.r[1]};
-        default: return {};
-    }
+    if (const auto* f = c.as<cmd::Frame>()) return {f->speedKmh};
+    if (const auto* f = c.as<cmd::Frames>()) return {f->fromKmh, f->toKmh};
+    if (const auto* b = c.as<cmd::Beacon>()) return {b->beacon.distance};
+    if (const auto* p = c.as<cmd::Place>()) return {p->beacon.distance};
+    return {};
 }
 
 }  // namespace
@@ -47,57 +45,50 @@ std::vector<ScriptWarning> lintScript(const Script& script) {
                 warn(c, number(value) + " does not fit single precision and reaches the module as infinity");
             }
         }
-        switch (c.op) {
-            case Op::Vehicle: brakeNotches = c.i[0]; break;
-            case Op::Train: powerNotches = c.i[0]; break;
-            case Op::Drive:
-                if (!brakeNotches && !warnedNoVehicle) {
-                    warn(c,
-                         "driving without a 'vehicle' line: the train model does not know the service notches "
-                         "and brakes at the emergency rate for any brake command (add 'vehicle B C' after 'load')");
-                    warnedNoVehicle = true;
-                }
-                timeKnown = false;
-                break;
-            case Op::Brake:
-                if (c.i[0] < 0 || (brakeNotches && c.i[0] > *brakeNotches + 1)) {
-                    std::string range =
-                        brakeNotches ? " (0 to " + std::to_string(*brakeNotches + 1) + ", the emergency notch)" : "";
-                    warn(c, "brake notch " + std::to_string(c.i[0]) + " is not one of the vehicle's" + range);
-                }
-                break;
-            case Op::Power:
-                if (c.i[0] < 0 || c.i[0] > powerNotches) {
-                    warn(c, "power notch " + std::to_string(c.i[0]) + " is not one of the train's (0 to " +
-                                std::to_string(powerNotches) + ")");
-                }
-                break;
-            case Op::KeyDown:
-            case Op::KeyUp:
-                if (c.i[0] < lowestModuleKey || c.i[0] > highestModuleKey) {
-                    warn(c, "key " + std::to_string(c.i[0]) + " is not one the module uses (" +
-                                std::to_string(lowestModuleKey) + " to " + std::to_string(highestModuleKey) + ")");
-                }
-                break;
-            case Op::Place:
-                if (c.r[0] < 0) {
-                    warn(c, "the beacon at " + number(c.r[0]) +
-                                " m is behind the train's starting point (0 m): it is sent only if the train backs "
-                                "over it");
-                }
-                break;
-            case Op::Frame:
-            case Op::Frames: {
-                const int64_t first = c.i[0];
-                if (timeKnown && first < lastTimeMs) {
-                    warn(c, "frame time " + std::to_string(first) + " ms is before the last frame's (" +
-                                std::to_string(lastTimeMs) + " ms)");
-                }
-                timeKnown = true;
-                lastTimeMs = c.op == Op::Frame ? first : first + (int64_t{c.i[1]} - first) / c.i[2] * c.i[2];
-                break;
+        if (const auto* v = c.as<cmd::Vehicle>()) brakeNotches = v->brakeNotches;
+        if (const auto* t = c.as<cmd::Train>()) powerNotches = t->powerNotches;
+        if (c.as<cmd::Drive>()) {
+            if (!brakeNotches && !warnedNoVehicle) {
+                warn(c,
+                     "driving without a 'vehicle' line: the train model does not know the service notches "
+                     "and brakes at the emergency rate for any brake command (add 'vehicle B C' after 'load')");
+                warnedNoVehicle = true;
             }
-            default: break;
+            timeKnown = false;
+        }
+        if (const auto* b = c.as<cmd::Brake>(); b && (b->notch < 0 || (brakeNotches && b->notch > *brakeNotches + 1))) {
+            std::string range =
+                brakeNotches ? " (0 to " + std::to_string(*brakeNotches + 1) + ", the emergency notch)" : "";
+            warn(c, "brake notch " + std::to_string(b->notch) + " is not one of the vehicle's" + range);
+        }
+        if (const auto* p = c.as<cmd::Power>(); p && (p->notch < 0 || p->notch > powerNotches)) {
+            warn(c, "power notch " + std::to_string(p->notch) + " is not one of the train's (0 to " +
+                        std::to_string(powerNotches) + ")");
+        }
+        const auto* down = c.as<cmd::KeyDown>();
+        const auto* up = c.as<cmd::KeyUp>();
+        if (down || up) {
+            const int32_t key = down ? down->key : up->key;
+            if (key < lowestModuleKey || key > highestModuleKey) {
+                warn(c, "key " + std::to_string(key) + " is not one the module uses (" +
+                            std::to_string(lowestModuleKey) + " to " + std::to_string(highestModuleKey) + ")");
+            }
+        }
+        if (const auto* p = c.as<cmd::Place>(); p && p->positionM < 0) {
+            warn(c, "the beacon at " + number(p->positionM) +
+                        " m is behind the train's starting point (0 m): it is sent only if the train backs over it");
+        }
+        const auto* frame = c.as<cmd::Frame>();
+        const auto* frames = c.as<cmd::Frames>();
+        if (frame || frames) {
+            const int64_t first = frame ? frame->timeMs : frames->fromMs;
+            if (timeKnown && first < lastTimeMs) {
+                warn(c, "frame time " + std::to_string(first) + " ms is before the last frame's (" +
+                            std::to_string(lastTimeMs) + " ms)");
+            }
+            timeKnown = true;
+            // The last frame of `frames` is the last step at or before TO.
+            lastTimeMs = frame ? first : first + (int64_t{frames->toMs} - first) / frames->stepMs * frames->stepMs;
         }
     }
     return warnings;

@@ -12,18 +12,6 @@ namespace {
 
 constexpr int64_t driveLimitMs = int64_t{24} * 3600 * 1000;
 
-std::string describeCondition(const Command& c) {
-    char text[64];
-    switch (c.until) {
-        case Until::TimeAtLeast: std::snprintf(text, sizeof text, "t>=%.0f", c.r[0]); break;
-        case Until::PositionAtLeast: std::snprintf(text, sizeof text, "x>=%g", c.r[0]); break;
-        case Until::SpeedAtLeast: std::snprintf(text, sizeof text, "v>=%g", c.r[0]); break;
-        case Until::SpeedAtMost: std::snprintf(text, sizeof text, "v<=%g", c.r[0]); break;
-        case Until::Stop: std::snprintf(text, sizeof text, "stop"); break;
-    }
-    return text;
-}
-
 const char* reverserName(int32_t position) { return position > 0 ? "forward" : position < 0 ? "backward" : "neutral"; }
 
 bool holds(Compare compare, double actual, double expected) {
@@ -62,10 +50,10 @@ void Runner::warn(int line, const std::string& message) {
     diagnostics_.warning(line, message);
 }
 
-void Runner::warnIfTimeGoesBack(const Command& c) {
-    if (droveSinceFrameLine_ && c.i[0] < lastTimeMs_) {
-        warn(c.line, "frame time " + std::to_string(c.i[0]) + " ms is before the last frame's (" +
-                         std::to_string(lastTimeMs_) + " ms, where the drive ended)");
+void Runner::warnIfTimeGoesBack(int32_t timeMs) {
+    if (droveSinceFrameLine_ && timeMs < lastTimeMs_) {
+        warn(line_, "frame time " + std::to_string(timeMs) + " ms is before the last frame's (" +
+                        std::to_string(lastTimeMs_) + " ms, where the drive ended)");
     }
     droveSinceFrameLine_ = false;
 }
@@ -75,116 +63,134 @@ void Runner::note(const std::string& text) {
 }
 
 void Runner::execute(const Command& c) {
-    const ModuleApi& api = module_.api();
-    switch (c.op) {
-        case Op::Load:
-            module_.load(settings_.modulePath, settings_.moduleSource);
-            // The event log's first line: the module and its version.
-            if (events_) events_->begin(module_.api().GetPluginVersion());
-            note("module loaded; Load");
-            module_.api().Load();
-            break;
-        case Op::Vehicle:
-            brakeNotches_ = c.i[0];
-            note("vehicle: " + std::to_string(c.i[0]) + " service notches, check notch " + std::to_string(c.i[1]));
-            api.SetVehicleSpec(VehicleSpecRecord{c.i[0], 0, c.i[1], 0, 0});
-            break;
-        case Op::Initialize:
-            note("Initialize(" + std::to_string(c.i[0]) + ")");
-            api.Initialize(c.i[0]);
-            break;
-        case Op::Frame:
-            warnIfTimeGoesBack(c);
-            frame(c.i[0], static_cast<float>(c.r[0]));
-            break;
-        case Op::Frames: {
-            warnIfTimeGoesBack(c);
-            const int64_t from = c.i[0], to = c.i[1], step = c.i[2];
-            const bool ramp = c.argCount == 5;
-            for (int64_t t = from; t <= to; t += step) {
-                double v = c.r[0];
-                if (ramp && to > from)
-                    v = c.r[0] + (c.r[1] - c.r[0]) * static_cast<double>(t - from) / static_cast<double>(to - from);
-                frame(static_cast<int32_t>(t), static_cast<float>(v));
-            }
-            break;
+    line_ = c.line;
+    std::visit([this](const auto& args) { apply(args); }, c.args);
+}
+
+// --- Module calls ---
+
+void Runner::apply(const cmd::Load&) {
+    module_.load(settings_.modulePath, settings_.moduleSource);
+    // The event log's first line: the module and its version.
+    if (events_) events_->begin(module_.api().GetPluginVersion());
+    note("module loaded; Load");
+    module_.api().Load();
+}
+
+void Runner::apply(const cmd::Vehicle& v) {
+    brakeNotches_ = v.brakeNotches;
+    note("vehicle: " + std::to_string(v.brakeNotches) + " service notches, check notch " +
+         std::to_string(v.checkNotch));
+    module_.api().SetVehicleSpec(VehicleSpecRecord{v.brakeNotches, 0, v.checkNotch, 0, 0});
+}
+
+void Runner::apply(const cmd::Initialize& i) {
+    note("Initialize(" + std::to_string(i.mode) + ")");
+    module_.api().Initialize(i.mode);
+}
+
+void Runner::apply(const cmd::Frame& f) {
+    warnIfTimeGoesBack(f.timeMs);
+    frame(f.timeMs, static_cast<float>(f.speedKmh));
+}
+
+void Runner::apply(const cmd::Frames& f) {
+    warnIfTimeGoesBack(f.fromMs);
+    const int64_t from = f.fromMs, to = f.toMs, step = f.stepMs;
+    for (int64_t t = from; t <= to; t += step) {
+        double v = f.fromKmh;
+        if (f.ramp && to > from) {
+            v = f.fromKmh + (f.toKmh - f.fromKmh) * static_cast<double>(t - from) / static_cast<double>(to - from);
         }
-        case Op::Brake:
-            driverBrake_ = c.i[0];
-            note("driver: brake notch " + std::to_string(c.i[0]));
-            api.SetBrake(c.i[0]);
-            break;
-        case Op::Power:
-            driverPower_ = c.i[0];
-            note("driver: power notch " + std::to_string(c.i[0]));
-            api.SetPower(c.i[0]);
-            break;
-        case Op::Reverser:
-            note(std::string("driver: reverser ") + reverserName(c.i[0]) + " (" + std::to_string(c.i[0]) + ")");
-            api.SetReverser(c.i[0]);
-            break;
-        case Op::KeyDown:
-            note("driver: key " + std::to_string(c.i[0]) + " pressed");
-            if (settings_.plot) plot_.key(positionM_, speedKmh_, c.i[0]);
-            api.KeyDown(c.i[0]);
-            break;
-        case Op::KeyUp:
-            note("driver: key " + std::to_string(c.i[0]) + " released");
-            api.KeyUp(c.i[0]);
-            break;
-        case Op::Horn:
-            note("driver: horn");
-            api.HornBlow(c.i[0]);
-            break;
-        case Op::DoorOpen:
-            note("doors open");
-            api.DoorOpen();
-            break;
-        case Op::DoorClose:
-            note("doors closed");
-            api.DoorClose();
-            break;
-        case Op::Signal:
-            note("signal aspect " + std::to_string(c.i[0]));
-            api.SetSignal(c.i[0]);
-            break;
-        case Op::Beacon:
-            sendBeacon(BeaconRecord{c.i[0], c.i[1], static_cast<float>(c.r[0]), c.i[2]}, "sent", positionM_);
-            break;
-        case Op::Version: {
-            int32_t version = api.GetPluginVersion();
-            if (trace_) trace_->comment("version " + std::to_string(version));
-            note("GetPluginVersion: " + std::to_string(version));
-            break;
-        }
-        case Op::Dispose:
-            note("Dispose");
-            api.Dispose();
-            for (const std::string& text : describeIniFile(settings_.iniPath)) {
-                if (trace_) trace_->comment(text);
-                note(text);
-            }
-            break;
-        case Op::Panel:
-            note("host sets panel " + std::to_string(c.i[0]) + " to " + std::to_string(c.i[1]));
-            setHostElement(panel_, c.i[0], c.i[1]);
-            break;
-        case Op::Sound:
-            note("host sets sound " + std::to_string(c.i[0]) + " to " + std::to_string(c.i[1]));
-            setHostElement(sound_, c.i[0], c.i[1]);
-            break;
-        case Op::Train: train_ = TrainModel{c.r[0], c.r[1], c.r[2], c.i[0]}; break;
-        case Op::Place: place(c); break;
-        case Op::Drive:
-            droveSinceFrameLine_ = true;
-            drive(c);
-            break;
-        case Op::Expect: check(c); break;
+        frame(static_cast<int32_t>(t), static_cast<float>(v));
     }
 }
 
-void Runner::place(const Command& c) {
-    Placed p{c.r[0], BeaconRecord{c.i[0], c.i[1], static_cast<float>(c.r[1]), c.i[2]}};
+void Runner::apply(const cmd::Brake& b) {
+    driverBrake_ = b.notch;
+    note("driver: brake notch " + std::to_string(b.notch));
+    module_.api().SetBrake(b.notch);
+}
+
+void Runner::apply(const cmd::Power& p) {
+    driverPower_ = p.notch;
+    note("driver: power notch " + std::to_string(p.notch));
+    module_.api().SetPower(p.notch);
+}
+
+void Runner::apply(const cmd::Reverser& r) {
+    note(std::string("driver: reverser ") + reverserName(r.position) + " (" + std::to_string(r.position) + ")");
+    module_.api().SetReverser(r.position);
+}
+
+void Runner::apply(const cmd::KeyDown& k) {
+    note("driver: key " + std::to_string(k.key) + " pressed");
+    if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
+    module_.api().KeyDown(k.key);
+}
+
+void Runner::apply(const cmd::KeyUp& k) {
+    note("driver: key " + std::to_string(k.key) + " released");
+    module_.api().KeyUp(k.key);
+}
+
+void Runner::apply(const cmd::Horn& h) {
+    note("driver: horn");
+    module_.api().HornBlow(h.kind);
+}
+
+void Runner::apply(const cmd::DoorOpen&) {
+    note("doors open");
+    module_.api().DoorOpen();
+}
+
+void Runner::apply(const cmd::DoorClose&) {
+    note("doors closed");
+    module_.api().DoorClose();
+}
+
+void Runner::apply(const cmd::Signal& s) {
+    note("signal aspect " + std::to_string(s.aspect));
+    module_.api().SetSignal(s.aspect);
+}
+
+void Runner::apply(const cmd::Beacon& b) { sendBeacon(b.beacon.record(), "sent", positionM_); }
+
+void Runner::apply(const cmd::Version&) {
+    int32_t version = module_.api().GetPluginVersion();
+    if (trace_) trace_->comment("version " + std::to_string(version));
+    note("GetPluginVersion: " + std::to_string(version));
+}
+
+void Runner::apply(const cmd::Dispose&) {
+    note("Dispose");
+    module_.api().Dispose();
+    for (const std::string& text : describeIniFile(settings_.iniPath)) {
+        if (trace_) trace_->comment(text);
+        note(text);
+    }
+}
+
+// --- The host's arrays ---
+
+void Runner::apply(const cmd::Panel& p) {
+    note("host sets panel " + std::to_string(p.index) + " to " + std::to_string(p.value));
+    setHostElement(panel_, p.index, p.value);
+}
+
+void Runner::apply(const cmd::Sound& s) {
+    note("host sets sound " + std::to_string(s.index) + " to " + std::to_string(s.value));
+    setHostElement(sound_, s.index, s.value);
+}
+
+// --- Simulated driving ---
+
+void Runner::apply(const cmd::Train& t) {
+    train_ = TrainModel{t.accelKmhs, t.decelKmhs, t.emergencyKmhs, t.powerNotches};
+}
+
+void Runner::apply(const cmd::Place& place) {
+    Placed p{place.positionM, place.beacon.record()};
     // A place behind the starting point is warned of from the script alone.
     if (p.x >= 0 && p.x <= positionM_) {
         char text[160];
@@ -192,10 +198,15 @@ void Runner::place(const Command& c) {
                       "the beacon at %g m is not ahead of the train (at %.1f m): it is sent only if the train backs "
                       "over it",
                       p.x, positionM_);
-        warn(c.line, text);
+        warn(line_, text);
     }
     auto at = std::upper_bound(placed_.begin(), placed_.end(), p.x, [](double x, const Placed& q) { return x < q.x; });
     placed_.insert(at, p);
+}
+
+void Runner::apply(const cmd::Drive& d) {
+    droveSinceFrameLine_ = true;
+    drive(d);
 }
 
 void Runner::setHostElement(int32_t* array, int32_t index, int32_t value) {
@@ -207,8 +218,9 @@ void Runner::setHostElement(int32_t* array, int32_t index, int32_t value) {
     array[index] = value;
 }
 
-void Runner::check(const Command& c) {
-    const Expectation& e = c.expect;
+// --- Expectations ---
+
+void Runner::apply(const cmd::Expect& e) {
     const int32_t* panel = rowArraysKept_ ? rowPanel_ : panel_;
     const int32_t* sound = rowArraysKept_ ? rowSound_ : sound_;
     double actual = 0.0;
@@ -237,7 +249,7 @@ void Runner::check(const Command& c) {
         std::snprintf(text, sizeof text, "%.9g", actual);
     }
     diagnostics_.expectationFailed(
-        c.line, "expected " + describeExpectation(e) + ", got " + text + " at t=" + std::to_string(lastTimeMs_));
+        line_, "expected " + describeExpectation(e) + ", got " + text + " at t=" + std::to_string(lastTimeMs_));
 }
 
 void Runner::frame(int32_t timeMs, float speedKmh) {
@@ -329,22 +341,22 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x) {
     module_.api().SetBeaconData(beacon);
 }
 
-void Runner::drive(const Command& c) {
-    const int32_t step = c.i[0];
+void Runner::drive(const cmd::Drive& d) {
+    const int32_t step = d.stepMs;
     const int64_t start = lastTimeMs_;
     for (int64_t t = start + step;; t += step) {
         if (t > INT32_MAX) {
-            throw RunError(c.line, "'drive " + describeCondition(c) + "': the host clock would pass 2147483647 ms");
+            throw RunError(line_, "'drive " + describeCondition(d) + "': the host clock would pass 2147483647 ms");
         }
         double v = nextSpeed(train_, brakeNotches_, command_, speedKmh_, step);
         frame(static_cast<int32_t>(t), static_cast<float>(v));
         speedKmh_ = v;  // the model keeps its own precision; the module sees it in single precision
         bool met = false;
-        switch (c.until) {
-            case Until::TimeAtLeast: met = static_cast<double>(t) >= c.r[0]; break;
-            case Until::PositionAtLeast: met = positionM_ >= c.r[0]; break;
-            case Until::SpeedAtLeast: met = std::fabs(v) >= c.r[0]; break;
-            case Until::SpeedAtMost: met = std::fabs(v) <= c.r[0]; break;
+        switch (d.until) {
+            case Until::TimeAtLeast: met = static_cast<double>(t) >= d.bound; break;
+            case Until::PositionAtLeast: met = positionM_ >= d.bound; break;
+            case Until::SpeedAtLeast: met = std::fabs(v) >= d.bound; break;
+            case Until::SpeedAtMost: met = std::fabs(v) <= d.bound; break;
             case Until::Stop: met = v == 0.0; break;
         }
         if (met) return;
@@ -352,8 +364,8 @@ void Runner::drive(const Command& c) {
             char where[128];
             std::snprintf(where, sizeof where, " (the train is at %.1f m, %.1f km/h, power %d, reverser %d)",
                           positionM_, v, command_.power, command_.reverser);
-            throw RunError(c.line,
-                           "'drive' did not reach " + describeCondition(c) + " within 24 simulated hours" + where);
+            throw RunError(line_,
+                           "'drive' did not reach " + describeCondition(d) + " within 24 simulated hours" + where);
         }
     }
 }

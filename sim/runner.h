@@ -73,20 +73,44 @@ public:
 
 private:
     void execute(const Command& c);
+    // One command each; line_ is the command's line.
+    void apply(const cmd::Load&);
+    void apply(const cmd::Vehicle& v);
+    void apply(const cmd::Initialize& i);
+    void apply(const cmd::Frame& f);
+    void apply(const cmd::Frames& f);
+    void apply(const cmd::Brake& b);
+    void apply(const cmd::Power& p);
+    void apply(const cmd::Reverser& r);
+    void apply(const cmd::KeyDown& k);
+    void apply(const cmd::KeyUp& k);
+    void apply(const cmd::Horn& h);
+    void apply(const cmd::DoorOpen&);
+    void apply(const cmd::DoorClose&);
+    void apply(const cmd::Signal& s);
+    void apply(const cmd::Beacon& b);
+    void apply(const cmd::Version&);
+    void apply(const cmd::Dispose&);
+    void apply(const cmd::Panel& p);
+    void apply(const cmd::Sound& s);
+    void apply(const cmd::Train& t);
+    void apply(const cmd::Place& place);
+    void apply(const cmd::Drive& d);
+    void apply(const cmd::Expect& e);
+
     void frame(int32_t timeMs, float speedKmh);
-    void drive(const Command& c);
-    void check(const Command& c);
+    void drive(const cmd::Drive& d);
     void summarize(float speedKmh, Braking braking, bool stands);
-    void place(const Command& c);
-    void warn(int line, const std::string& message);
-    void warnIfTimeGoesBack(const Command& c);
     void setHostElement(int32_t* array, int32_t index, int32_t value);
+    void warn(int line, const std::string& message);
+    void warnIfTimeGoesBack(int32_t timeMs);
     void passBeacons(double from, double to);
     void sendBeacon(const BeaconRecord& beacon, const char* how, double x);
     void note(const std::string& text);  // an event line at the current time and place
     EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
 
     const Script& script_;
+    int line_ = 0;  // of the command being run
     RunSettings settings_;
     Output& out_;
     Diagnostics& diagnostics_;

@@ -22,38 +22,99 @@ bool looksLikeInteger(std::string_view word) {
     return true;
 }
 
+// The arguments of a line as read, in order, each kind in its own array; a form's build
+// function gives them their names.
+struct Read {
+    int32_t i[4] = {};
+    double r[3] = {};
+    size_t given = 0;
+};
+
+// A line whose arguments read as numbers but break a rule of the command.
+struct BadArguments {
+    std::string message;
+};
+
+void checkIndex(const char* command, int32_t index) {
+    if (index < 0 || index > 255) {
+        throw BadArguments{"'" + std::string(command) + "': index " + std::to_string(index) +
+                           " is out of range (0 to 255)"};
+    }
+}
+
+CommandArgs buildFrames(const Read& a) {
+    const cmd::Frames f{a.i[0], a.i[1], a.i[2], a.r[0], a.given == 5 ? a.r[1] : a.r[0], a.given == 5};
+    if (f.stepMs <= 0) throw BadArguments{"'frames': STEP must be at least 1 ms"};
+    if (f.toMs < f.fromMs) {
+        throw BadArguments{"'frames': TO (" + std::to_string(f.toMs) + ") is before FROM (" + std::to_string(f.fromMs) +
+                           ")"};
+    }
+    return f;
+}
+
+CommandArgs buildTrain(const Read& a) {
+    const cmd::Train t{a.r[0], a.r[1], a.r[2], a.i[0]};
+    if (t.accelKmhs < 0 || t.decelKmhs <= 0 || t.emergencyKmhs <= 0) {
+        throw BadArguments{"'train': ACCEL must not be negative, DECEL and EMERGENCY must be positive"};
+    }
+    if (t.powerNotches <= 0) throw BadArguments{"'train': POWERNOTCHES must be at least 1"};
+    return t;
+}
+
 // What a command line must look like. Argument kinds: 'i' integer, 'r' real; the arguments
-// from `required` on may be left out.
+// from `required` on may be left out (and read as 0). BUILD names them, in the order of USAGE.
 struct Form {
     const char* name;
-    Op op;
     const char* kinds;
     int required;
     const char* usage;
+    bool callsModule;  // needs `load` before it
+    CommandArgs (*build)(const Read&);
 };
 
+using A = const Read&;
 constexpr Form forms[] = {
-    {"load", Op::Load, "", 0, ""},
-    {"vehicle", Op::Vehicle, "ii", 2, "B C"},
-    {"initialize", Op::Initialize, "i", 0, "[N]"},
-    {"frame", Op::Frame, "ir", 2, "T V"},
-    {"frames", Op::Frames, "iiirr", 4, "FROM TO STEP V0 [V1]"},
-    {"brake", Op::Brake, "i", 1, "N"},
-    {"power", Op::Power, "i", 1, "N"},
-    {"reverser", Op::Reverser, "i", 1, "N"},
-    {"keydown", Op::KeyDown, "i", 1, "K"},
-    {"keyup", Op::KeyUp, "i", 1, "K"},
-    {"horn", Op::Horn, "i", 0, "[N]"},
-    {"dooropen", Op::DoorOpen, "", 0, ""},
-    {"doorclose", Op::DoorClose, "", 0, ""},
-    {"signal", Op::Signal, "i", 1, "N"},
-    {"beacon", Op::Beacon, "iiri", 4, "TYPE SIGNAL DISTANCE OPTIONAL"},
-    {"version", Op::Version, "", 0, ""},
-    {"dispose", Op::Dispose, "", 0, ""},
-    {"panel", Op::Panel, "ii", 2, "I V"},
-    {"sound", Op::Sound, "ii", 2, "I V"},
-    {"train", Op::Train, "rrri", 4, "ACCEL DECEL EMERGENCY POWERNOTCHES"},
-    {"place", Op::Place, "riiri", 5, "X TYPE SIGNAL DISTANCE OPTIONAL"},
+    {"load", "", 0, "", false, [](A) -> CommandArgs { return cmd::Load{}; }},
+    {"vehicle", "ii", 2, "B C", true,
+     [](A a) -> CommandArgs {
+         return cmd::Vehicle{a.i[0], a.i[1]};
+     }},
+    {"initialize", "i", 0, "[N]", true, [](A a) -> CommandArgs { return cmd::Initialize{a.i[0]}; }},
+    {"frame", "ir", 2, "T V", true,
+     [](A a) -> CommandArgs {
+         return cmd::Frame{a.i[0], a.r[0]};
+     }},
+    {"frames", "iiirr", 4, "FROM TO STEP V0 [V1]", true, buildFrames},
+    {"brake", "i", 1, "N", true, [](A a) -> CommandArgs { return cmd::Brake{a.i[0]}; }},
+    {"power", "i", 1, "N", true, [](A a) -> CommandArgs { return cmd::Power{a.i[0]}; }},
+    {"reverser", "i", 1, "N", true, [](A a) -> CommandArgs { return cmd::Reverser{a.i[0]}; }},
+    {"keydown", "i", 1, "K", true, [](A a) -> CommandArgs { return cmd::KeyDown{a.i[0]}; }},
+    {"keyup", "i", 1, "K", true, [](A a) -> CommandArgs { return cmd::KeyUp{a.i[0]}; }},
+    {"horn", "i", 0, "[N]", true, [](A a) -> CommandArgs { return cmd::Horn{a.i[0]}; }},
+    {"dooropen", "", 0, "", true, [](A) -> CommandArgs { return cmd::DoorOpen{}; }},
+    {"doorclose", "", 0, "", true, [](A) -> CommandArgs { return cmd::DoorClose{}; }},
+    {"signal", "i", 1, "N", true, [](A a) -> CommandArgs { return cmd::Signal{a.i[0]}; }},
+    {"beacon", "iiri", 4, "TYPE SIGNAL DISTANCE OPTIONAL", true,
+     [](A a) -> CommandArgs {
+         return cmd::Beacon{{a.i[0], a.i[1], a.r[0], a.i[2]}};
+     }},
+    {"version", "", 0, "", true, [](A) -> CommandArgs { return cmd::Version{}; }},
+    {"dispose", "", 0, "", true, [](A) -> CommandArgs { return cmd::Dispose{}; }},
+    {"panel", "ii", 2, "I V", false,
+     [](A a) -> CommandArgs {
+         checkIndex("panel", a.i[0]);
+         return cmd::Panel{a.i[0], a.i[1]};
+     }},
+    {"sound", "ii", 2, "I V", false,
+     [](A a) -> CommandArgs {
+         checkIndex("sound", a.i[0]);
+         return cmd::Sound{a.i[0], a.i[1]};
+     }},
+    {"train", "rrri", 4, "ACCEL DECEL EMERGENCY POWERNOTCHES", false, buildTrain},
+    {"place", "riiri", 5, "X TYPE SIGNAL DISTANCE OPTIONAL", false,
+     [](A a) -> CommandArgs {
+         return cmd::Place{a.r[0], {a.i[0], a.i[1], a.r[1], a.i[2]}};
+     }},
 };
 
 // A word of the script in a message, quoted; bytes that would not show (a NUL, a control
@@ -149,31 +210,35 @@ Until parseCondition(int lineNumber, std::string_view text, double& bound) {
                       "'drive': unknown condition " + quoted(text) + " (use t>=MS, x>=M, v>=KMH, v<=KMH or stop)");
 }
 
-Command parseDrive(int lineNumber, const std::vector<std::string_view>& words) {
-    Command command;
-    command.op = Op::Drive;
-    command.line = lineNumber;
+cmd::Drive parseDrive(int lineNumber, const std::vector<std::string_view>& words) {
     if (words.size() < 4 || words[2] != "until") {
         throw ScriptError(lineNumber, "'drive' takes STEP until CONDITION (drive 20 until x>=500)");
     }
-    if (!parseInt32(words[1], command.i[0])) {
+    cmd::Drive drive{};
+    if (!parseInt32(words[1], drive.stepMs)) {
         throw ScriptError(lineNumber, "'drive': " + quoted(words[1]) + " is not an integer");
     }
-    if (command.i[0] <= 0) throw ScriptError(lineNumber, "'drive': STEP must be at least 1 ms");
+    if (drive.stepMs <= 0) throw ScriptError(lineNumber, "'drive': STEP must be at least 1 ms");
     // The condition may be written with blanks around the comparison (x >= 500), but its
     // number is one word: "x >= 5 0 0" is not x>=500.
     std::string condition;
     for (size_t k = 3; k < words.size(); ++k) condition += words[k];
-    command.until = parseCondition(lineNumber, condition, command.r[0]);
-    const size_t numberLength = command.until == Until::Stop ? 0 : condition.size() - 3;
+    drive.until = parseCondition(lineNumber, condition, drive.bound);
+    const size_t numberLength = drive.until == Until::Stop ? 0 : condition.size() - 3;
     if (words.size() > 6 || numberLength > words.back().size()) {
         std::string written(words[3]);
         for (size_t k = 4; k < words.size(); ++k) written.append(" ").append(words[k]);
         throw ScriptError(lineNumber, "'drive': the condition " + quoted(written) +
                                           " has blanks inside its number (write x>=500 or x >= 500)");
     }
-    command.argCount = 2;
-    return command;
+    return drive;
+}
+
+// A ${NAME} left in a script is a value that --sweep puts there.
+std::string sweepHint(std::string_view word) {
+    if (!word.starts_with("${") || !word.ends_with("}") || word.size() < 4) return {};
+    std::string name(word.substr(2, word.size() - 3));
+    return " (run the script with --sweep " + name + "=FROM:TO:STEP to give " + name + " its values)";
 }
 
 // The comparisons of `expect`, as written.
@@ -194,16 +259,12 @@ constexpr ColumnName columnNames[] = {
     {"position", Column::Position},
 };
 
-Command parseExpect(int lineNumber, const std::vector<std::string_view>& words) {
+cmd::Expect parseExpect(int lineNumber, const std::vector<std::string_view>& words) {
     if (words.size() != 4) {
         throw ScriptError(
             lineNumber, "'expect' takes 3 arguments (expect COLUMN OP VALUE), got " + std::to_string(words.size() - 1));
     }
-    Command command;
-    command.op = Op::Expect;
-    command.line = lineNumber;
-    command.argCount = 3;
-    Expectation& e = command.expect;
+    cmd::Expect e;
 
     const std::string_view column = words[1];
     bool known = false;
@@ -244,80 +305,36 @@ Command parseExpect(int lineNumber, const std::vector<std::string_view>& words) 
                           "'expect': unknown comparison " + quoted(words[2]) + " (use ==, !=, <, <=, > or >=)");
     }
     if (!parseReal(words[3], e.value)) {
-        throw ScriptError(lineNumber, "'expect': " + quoted(words[3]) + " is not a number");
+        throw ScriptError(lineNumber, "'expect': " + quoted(words[3]) + " is not a number" + sweepHint(words[3]));
     }
-    return command;
+    return e;
 }
 
-// A ${NAME} left in a script is a value that --sweep puts there.
-std::string sweepHint(std::string_view word) {
-    if (!word.starts_with("${") || !word.ends_with("}") || word.size() < 4) return {};
-    std::string name(word.substr(2, word.size() - 3));
-    return " (run the script with --sweep " + name + "=FROM:TO:STEP to give " + name + " its values)";
-}
-
-Command parseCommand(int lineNumber, const Form& form, const std::vector<std::string_view>& words) {
+CommandArgs parseCommand(int lineNumber, const Form& form, const std::vector<std::string_view>& words) {
     std::string_view kinds(form.kinds);
-    size_t given = words.size() - 1;
-    if (given < static_cast<size_t>(form.required) || given > kinds.size()) {
-        throw ScriptError(lineNumber, argumentCountMessage(form, given));
+    Read read;
+    read.given = words.size() - 1;
+    if (read.given < static_cast<size_t>(form.required) || read.given > kinds.size()) {
+        throw ScriptError(lineNumber, argumentCountMessage(form, read.given));
     }
-    Command command;
-    command.op = form.op;
-    command.line = lineNumber;
-    command.argCount = static_cast<int>(given);
     int ints = 0;
     int reals = 0;
-    for (size_t k = 0; k < given; ++k) {
+    for (size_t k = 0; k < read.given; ++k) {
         std::string_view word = words[k + 1];
         if (kinds[k] == 'i') {
-            if (!parseInt32(word, command.i[ints++])) {
+            if (!parseInt32(word, read.i[ints++])) {
                 const char* why = looksLikeInteger(word) ? " is out of the 32-bit integer range" : " is not an integer";
                 throw ScriptError(lineNumber, quoted(form.name) + ": " + quoted(word) + why + sweepHint(word));
             }
-        } else if (!parseReal(word, command.r[reals++])) {
+        } else if (!parseReal(word, read.r[reals++])) {
             throw ScriptError(lineNumber,
                               quoted(form.name) + ": " + quoted(word) + " is not a number" + sweepHint(word));
         }
     }
-    return command;
-}
-
-// Rules that look at one command on its own: array indices, positive steps.
-void checkCommand(const Command& c) {
-    auto fail = [&](const std::string& message) { throw ScriptError(c.line, message); };
-    switch (c.op) {
-        case Op::Panel:
-        case Op::Sound:
-            if (c.i[0] < 0 || c.i[0] > 255) {
-                fail(std::string(c.op == Op::Panel ? "'panel'" : "'sound'") + ": index " + std::to_string(c.i[0]) +
-                     " is out of range (0 to 255)");
-            }
-            break;
-        case Op::Frames:
-            if (c.i[2] <= 0) fail("'frames': STEP must be at least 1 ms");
-            if (c.i[1] < c.i[0])
-                fail("'frames': TO (" + std::to_string(c.i[1]) + ") is before FROM (" + std::to_string(c.i[0]) + ")");
-            break;
-        case Op::Train:
-            if (c.r[0] < 0 || c.r[1] <= 0 || c.r[2] <= 0) {
-                fail("'train': ACCEL must not be negative, DECEL and EMERGENCY must be positive");
-            }
-            if (c.i[0] <= 0) fail("'train': POWERNOTCHES must be at least 1");
-            break;
-        default: break;
-    }
-}
-
-bool needsModule(Op op) {
-    switch (op) {
-        case Op::Panel:
-        case Op::Sound:
-        case Op::Train:
-        case Op::Place:
-        case Op::Expect:
-        case Op::Load: return false;
-        default: return true;
+    try {
+        return form.build(read);
+    } catch (const BadArguments& bad) {
+        throw ScriptError(lineNumber, bad.message);
     }
 }
 
@@ -366,7 +383,7 @@ bool parseReal(std::string_view text, double& value) {
     return true;
 }
 
-std::string describeExpectation(const Expectation& e) {
+std::string describeExpectation(const cmd::Expect& e) {
     std::string column;
     for (const ColumnName& c : columnNames) {
         if (c.column == e.column) column = c.name;
@@ -376,6 +393,18 @@ std::string describeExpectation(const Expectation& e) {
     char value[32];
     std::snprintf(value, sizeof value, "%.9g", e.value);
     return column + " " + compareTexts[static_cast<size_t>(e.compare)] + " " + value;
+}
+
+std::string describeCondition(const cmd::Drive& d) {
+    char text[64];
+    switch (d.until) {
+        case Until::TimeAtLeast: std::snprintf(text, sizeof text, "t>=%.0f", d.bound); break;
+        case Until::PositionAtLeast: std::snprintf(text, sizeof text, "x>=%g", d.bound); break;
+        case Until::SpeedAtLeast: std::snprintf(text, sizeof text, "v>=%g", d.bound); break;
+        case Until::SpeedAtMost: std::snprintf(text, sizeof text, "v<=%g", d.bound); break;
+        case Until::Stop: std::snprintf(text, sizeof text, "stop"); break;
+    }
+    return text;
 }
 
 Script parseScript(std::string_view text) {
@@ -420,11 +449,13 @@ Script parseScript(std::string_view text) {
             continue;
         }
 
-        Command command;
+        Command command{lineNumber, cmd::Load{}};
+        bool callsModule = true;
         if (name == "drive") {
-            command = parseDrive(lineNumber, words);
+            command.args = parseDrive(lineNumber, words);
         } else if (name == "expect") {
-            command = parseExpect(lineNumber, words);
+            command.args = parseExpect(lineNumber, words);
+            callsModule = false;
             if (!framed) {
                 throw ScriptError(lineNumber, "'expect' checks the last frame, and no frame comes before it");
             }
@@ -434,17 +465,17 @@ Script parseScript(std::string_view text) {
                 if (name == f.name) form = &f;
             }
             if (form == nullptr) throw ScriptError(lineNumber, "unknown command " + quoted(name));
-            command = parseCommand(lineNumber, *form, words);
-            checkCommand(command);
+            command.args = parseCommand(lineNumber, *form, words);
+            callsModule = form->callsModule;
         }
-        if (command.op == Op::Load) {
+        if (command.as<cmd::Load>() != nullptr) {
             if (loaded) throw ScriptError(lineNumber, "'load' may come only once");
             loaded = true;
-        } else if (!loaded && needsModule(command.op)) {
+        } else if (!loaded && callsModule) {
             throw ScriptError(lineNumber,
                               quoted(name) + " calls the module, which is not loaded yet (add 'load' before it)");
         }
-        if (command.op == Op::Frame || command.op == Op::Frames || command.op == Op::Drive) framed = true;
+        if (command.as<cmd::Frame>() || command.as<cmd::Frames>() || command.as<cmd::Drive>()) framed = true;
         script.commands.push_back(command);
     }
     return script;

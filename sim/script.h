@@ -6,35 +6,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-namespace corvane::sim {
+#include "plugin/records.h"
 
-enum class Op : uint8_t {
-    Load,
-    Vehicle,
-    Initialize,
-    Frame,
-    Frames,
-    Brake,
-    Power,
-    Reverser,
-    KeyDown,
-    KeyUp,
-    Horn,
-    DoorOpen,
-    DoorClose,
-    Signal,
-    Beacon,
-    Version,
-    Dispose,
-    Panel,
-    Sound,
-    Train,
-    Place,
-    Drive,
-    Expect,
-};
+namespace corvane::sim {
 
 // The stop condition of a `drive` line.
 enum class Until : uint8_t { TimeAtLeast, PositionAtLeast, SpeedAtLeast, SpeedAtMost, Stop };
@@ -43,23 +20,113 @@ enum class Until : uint8_t { TimeAtLeast, PositionAtLeast, SpeedAtLeast, SpeedAt
 enum class Column : uint8_t { Time, Speed, Brake, Power, Reverser, Aux, Panel, Sound, Position };
 enum class Compare : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
-struct Expectation {
+// The commands of a script, one type each, with their arguments by name. Real numbers stay in
+// double precision here; they become single precision where the module gets them.
+namespace cmd {
+
+struct BeaconFields {
+    int32_t type = 0;
+    int32_t signal = 0;
+    double distance = 0.0;
+    int32_t optional = 0;
+    BeaconRecord record() const { return BeaconRecord{type, signal, static_cast<float>(distance), optional}; }
+};
+
+// Module calls.
+struct Load {};
+struct Vehicle {
+    int32_t brakeNotches;
+    int32_t checkNotch;
+};
+struct Initialize {
+    int32_t mode;
+};
+struct Frame {
+    int32_t timeMs;
+    double speedKmh;
+};
+struct Frames {
+    int32_t fromMs, toMs, stepMs;
+    double fromKmh;
+    double toKmh;  // the same as fromKmh unless the line gives a ramp
+    bool ramp;
+};
+struct Brake {
+    int32_t notch;
+};
+struct Power {
+    int32_t notch;
+};
+struct Reverser {
+    int32_t position;
+};
+struct KeyDown {
+    int32_t key;
+};
+struct KeyUp {
+    int32_t key;
+};
+struct Horn {
+    int32_t kind;
+};
+struct DoorOpen {};
+struct DoorClose {};
+struct Signal {
+    int32_t aspect;
+};
+struct Beacon {
+    BeaconFields beacon;
+};
+struct Version {};
+struct Dispose {};
+
+// The host's arrays.
+struct Panel {
+    int32_t index, value;
+};
+struct Sound {
+    int32_t index, value;
+};
+
+// Simulated driving.
+struct Train {
+    double accelKmhs, decelKmhs, emergencyKmhs;
+    int32_t powerNotches;
+};
+struct Place {
+    double positionM;
+    BeaconFields beacon;
+};
+struct Drive {
+    int32_t stepMs;
+    Until until;
+    double bound;  // ms, m or km/h as the condition says
+};
+
+// Expectations.
+struct Expect {
     Column column{};
     int index = 0;  // the element of `panel` and `sound`
     Compare compare{};
     double value = 0.0;
 };
 
-// One command. Its integer and real arguments are kept in script order, each kind in its own
-// array; the accessors below give them their names.
+}  // namespace cmd
+
+using CommandArgs = std::variant<cmd::Load, cmd::Vehicle, cmd::Initialize, cmd::Frame, cmd::Frames, cmd::Brake,
+                                 cmd::Power, cmd::Reverser, cmd::KeyDown, cmd::KeyUp, cmd::Horn, cmd::DoorOpen,
+                                 cmd::DoorClose, cmd::Signal, cmd::Beacon, cmd::Version, cmd::Dispose, cmd::Panel,
+                                 cmd::Sound, cmd::Train, cmd::Place, cmd::Drive, cmd::Expect>;
+
+// One command line.
 struct Command {
-    Op op{};
     int line = 0;
-    int argCount = 0;      // arguments given (matters for optional ones)
-    int32_t i[4] = {};     // integer arguments, in order
-    double r[3] = {};      // real arguments, in order
-    Until until{};         // `drive` only; its bound is r[0]
-    Expectation expect{};  // `expect` only
+    CommandArgs args;
+
+    template <typename T>
+    const T* as() const {
+        return std::get_if<T>(&args);
+    }
 };
 
 // A file that Setup lines create; `used` is false when no line names it.
@@ -84,7 +151,10 @@ struct ScriptError : std::runtime_error {
 Script parseScript(std::string_view text);
 
 // An expectation as a script writes it: "brake == 9", "panel13 != 0", "position <= 520".
-std::string describeExpectation(const Expectation& e);
+std::string describeExpectation(const cmd::Expect& e);
+
+// A drive's condition as a script writes it: "x>=500", "stop".
+std::string describeCondition(const cmd::Drive& d);
 
 // Number parsing shared with the INI reading: decimal integers with an optional sign, and real
 // numbers with "." and an optional exponent. False when the text is not such a number or does
