@@ -78,4 +78,5 @@ def main():
             fail("no text '%s'" % label)
 
 
-main()
+if __name__ == "__main__":
+    main()

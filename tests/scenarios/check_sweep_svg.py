@@ -8,19 +8,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-NS = "{http://www.w3.org/2000/svg}"
-
-
-def fail(message):
-    print("sweep chart check failed: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def group(root, name):
-    for g in root.iter(NS + "g"):
-        if g.get("id") == name:
-            return g
-    fail("no group with id '%s'" % name)
+from check_svg import NS, fail, group
 
 
 def main():
