@@ -50,8 +50,8 @@ std::vector<ScriptWarning> lintScript(const Script& script) {
         if (c.as<cmd::Drive>()) {
             if (!brakeNotches && !warnedNoVehicle) {
                 warn(c,
-                     "driving without a 'vehicle' line: the train model does not know the service notches "
-                     "and brakes at the emergency rate for any brake command (add 'vehicle B C' after 'load')");
+                     "driving without a 'vehicle' line: the module does not know the vehicle's brake notches, "
+                     "and a brake it imposes may not reach the train (add 'vehicle B C' after 'load')");
                 warnedNoVehicle = true;
             }
             timeKnown = false;
