@@ -11,22 +11,30 @@
 #     (Linux profile layer and the platform's own profile functions); the traces, with the
 #     spacing inside lines left out, must be the same, or differ exactly as the case's
 #     NAME.expected-diff says (behaviour of the platform that the Linux layer deliberately does
-#     not copy; see docs/ini-compatibility.md).
+#     not copy; see docs/ini-compatibility.md);
+#  4. the shipped module itself: build/win32/Corvane.dll run by corvane-sim-pe32 (corvane-sim
+#     with a PE32 loader of its own, static 32-bit, under the i386 emulator; sim/pe32); each
+#     script's trace, the event log of each script whose event log the test suite checks, and
+#     each INI case's trace must equal the Linux build's byte for byte; and the loader's own
+#     tests (modules that break a rule are refused).
 #
-# Builds what it needs: build/linux and build/win64 from the presets, build/linux32 from
-# tools/linux32. Exits non-zero on any difference, and when a tool it needs is missing.
-# CORVANE_LINUX_BUILD, CORVANE_WIN64_BUILD and CORVANE_LINUX32_BUILD name other build folders;
+# Builds what it needs: build/linux, build/win32 and build/win64 from the presets,
+# build/linux32 from tools/linux32, build/pe32 from sim/pe32. Exits non-zero on any
+# difference, and when a tool it needs is missing. CORVANE_LINUX_BUILD, CORVANE_WIN32_BUILD,
+# CORVANE_WIN64_BUILD, CORVANE_LINUX32_BUILD and CORVANE_PE32_BUILD name other build folders;
 # CORVANE_JOBS the parallel build jobs (default: the number of processors); CORVANE_CHECKS the
-# checks to run (default: "1 2 3").
+# checks to run (default: "1 2 3 4").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 linux_build=${CORVANE_LINUX_BUILD:-$root/build/linux}
+win32_build=${CORVANE_WIN32_BUILD:-$root/build/win32}
 win64_build=${CORVANE_WIN64_BUILD:-$root/build/win64}
 linux32_build=${CORVANE_LINUX32_BUILD:-$root/build/linux32}
+pe32_build=${CORVANE_PE32_BUILD:-$root/build/pe32}
 jobs=${CORVANE_JOBS:-$(nproc)}
-checks=${CORVANE_CHECKS:-1 2 3}
+checks=${CORVANE_CHECKS:-1 2 3 4}
 selected() { [[ " $checks " == *" $1 "* ]]; }
 
 fail() { echo "cross-check: $*" >&2; exit 1; }
@@ -38,7 +46,7 @@ wine_loader=$(command -v wine64 || true)
 wine_server=$(command -v wineserver || true)
 [ -n "$wine_server" ] || wine_server=/usr/lib/wine/wineserver64
 missing=()
-for tool in cmake g++ perl qemu-i386-static x86_64-w64-mingw32-g++; do
+for tool in cmake g++ perl qemu-i386-static x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ i686-w64-mingw32-gcc; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [ -x "$wine_loader" ] || missing+=("wine64 (the 64-bit Wine loader)")
@@ -46,7 +54,7 @@ done
 echo 'int main() { return 0; }' | g++ -m32 -static -x c++ - -o /dev/null 2>/dev/null ||
     missing+=("g++ -m32 -static (g++-multilib)")
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("/usr/src/googletest (googletest)")
-[ ${#missing[@]} -eq 0 ] || fail "missing: ${missing[*]} (apt-get install g++-multilib qemu-user-static wine64 googletest g++-mingw-w64-x86-64)"
+[ ${#missing[@]} -eq 0 ] || fail "missing: ${missing[*]} (apt-get install g++-multilib qemu-user-static wine64 googletest g++-mingw-w64-x86-64 g++-mingw-w64-i686)"
 
 # --- builds -------------------------------------------------------------------------------
 step "build"
@@ -60,6 +68,13 @@ if selected 1; then
     cmake -S tools/linux32 -B "$linux32_build" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/tools/linux32/i686-linux.cmake" >/dev/null
     cmake --build "$linux32_build" -j "$jobs" --target corvane-tests corvane-sim-linked
+fi
+if selected 4; then
+    cmake --preset win32 -B "$win32_build" >/dev/null
+    cmake --build "$win32_build" -j "$jobs" --target Corvane
+    cmake -S sim/pe32 -B "$pe32_build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/tools/linux32/i686-linux.cmake" >/dev/null
+    cmake --build "$pe32_build" -j "$jobs"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-cross-check.XXXXXX")
@@ -85,33 +100,52 @@ run_sim() {  # OUT SIM... SCRIPT
 }
 
 linux_sim() { run_sim "$1" "$linux_build/corvane-sim" "$2"; }
+linux_events() { run_sim "$1" "$linux_build/corvane-sim" --events "$2"; }
+pe32_sim() { run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" "$2"; }
+pe32_events() {
+    run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" --events "$2"
+}
 linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked" "$2"; }
 # A prefix of its own in the work folder, no Wine messages, and no offer to install the .NET
 # and browser components, which nothing here uses.
 wine_env=(env WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=")
 win64_sim() { run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"; }
 
-# Runs every script with RUNNER into DIR and compares each output with the Linux build's.
-compare_traces() {  # RUNNER DIR LABEL
-    local runner=$1 dir=$2 label=$3 script name
+# Runs each SCRIPT with RUNNER into DIR and compares each output with the one of the same
+# name in REFERENCE (the Linux build's).
+compare_runs() {  # REFERENCE RUNNER DIR LABEL SCRIPT...
+    local reference=$1 runner=$2 dir=$3 label=$4 script name
+    shift 4
     mkdir -p "$dir"
-    for script in "${scripts[@]}"; do
+    for script in "$@"; do
         name=$(basename "$script" .scn)
         "$runner" "$dir/$name" "$script"
-        if cmp -s "$work/linux/$name" "$dir/$name"; then
+        if cmp -s "$reference/$name" "$dir/$name"; then
             pass
         else
             differ "$script: $label"
-            show_diff "$work/linux/$name" "$dir/$name"
+            show_diff "$reference/$name" "$dir/$name"
         fi
     done
 }
+# Every script's trace against the Linux build's.
+compare_traces() { compare_runs "$work/linux" "$1" "$2" "$3" "${scripts[@]}"; }
 # Wine sees the Linux file system as drive Z:.
 winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
 
 show_diff() { diff -a "$1" "$2" | cut -c1-160 | head -n 12 || true; }
 
 scripts=(tests/scenarios/*.scn scenarios/*.scn)
+# The scripts whose event log the test suite checks.
+event_scripts=()
+for script in "${scripts[@]}"; do
+    name=$(basename "$script" .scn)
+    case $script in
+        scenarios/*) expected=tests/scenarios/examples/$name.events ;;
+        *) expected=tests/scenarios/$name.events ;;
+    esac
+    if [ -f "$expected" ]; then event_scripts+=("$script"); fi
+done
 
 # The 64-bit Linux build's trace of every script, the reference of checks 1 and 2.
 reference_traces() {
@@ -145,6 +179,16 @@ check_windows() {
 }
 
 # --- 3. INI files ------------------------------------------------------------------------
+
+# The INI cases' names: NAME.ini and NAME.ATS.INI files of tests/ini-cases.
+ini_cases() {
+    local file name
+    for file in tests/ini-cases/*.ini tests/ini-cases/*.ATS.INI; do
+        name=$(basename "$file")
+        name=${name%.ATS.INI}
+        echo "${name%.ini}"
+    done | sort -u
+}
 
 # The script of one case: its file beside the module (NAME.ini) and ./ATS.INI (NAME.ATS.INI)
 # line by line as `ini-line`/`ats-ini-line`, then load, a frame and Dispose. Each script line
@@ -192,13 +236,8 @@ spacing_free() {
 check_ini() {
     step "3. INI files: Linux profile layer against the platform's profile functions"
     mkdir -p "$work/ini"
-    local file name cases=()
-    for file in tests/ini-cases/*.ini tests/ini-cases/*.ATS.INI; do
-        name=$(basename "$file")
-        name=${name%.ATS.INI}
-        cases+=("${name%.ini}")
-    done
-    mapfile -t cases < <(printf '%s\n' "${cases[@]}" | sort -u)
+    local name cases
+    mapfile -t cases < <(ini_cases)
     for name in "${cases[@]}"; do
         local run="$work/ini/$name" expected="tests/ini-cases/$name.expected-diff"
         case_script "$name" >"$run.scn"
@@ -220,11 +259,39 @@ check_ini() {
     done
 }
 
-if selected 1 || selected 2; then reference_traces; fi
+# --- 4. the shipped 32-bit module through the PE32 loader --------------------------------
+check_shipped_dll() {
+    step "4. the shipped build/win32/Corvane.dll, run by corvane-sim-pe32, against the Linux build"
+    if ctest --test-dir "$pe32_build" --output-on-failure >"$work/pe32-loader.txt" 2>&1; then
+        pass
+        grep 'tests passed' "$work/pe32-loader.txt" || true
+    else
+        differ "the PE32 loader's own tests"
+        tail -n 30 "$work/pe32-loader.txt"
+    fi
+    compare_traces pe32_sim "$work/pe32" "trace of the 32-bit DLL"
+    mkdir -p "$work/linux-events"
+    for script in "${event_scripts[@]}"; do linux_events "$work/linux-events/$(basename "$script" .scn)" "$script"; done
+    compare_runs "$work/linux-events" pe32_events "$work/pe32-events" "event log of the 32-bit DLL" \
+        "${event_scripts[@]}"
+    # The INI cases, read and written by the DLL's own runtime (number parsing and formatting)
+    # through the Linux profile layer: the traces must be the Linux build's, spacing and all.
+    local name cases=()
+    mkdir -p "$work/ini-pe32" "$work/ini-linux"
+    while read -r name; do
+        case_script "$name" >"$work/ini-pe32/$name.scn"
+        cases+=("$work/ini-pe32/$name.scn")
+        linux_sim "$work/ini-linux/$name" "$work/ini-pe32/$name.scn"
+    done < <(ini_cases)
+    compare_runs "$work/ini-linux" pe32_sim "$work/ini-pe32/runs" "INI case through the 32-bit DLL" "${cases[@]}"
+}
+
+if selected 1 || selected 2 || selected 4; then reference_traces; fi
 if selected 2 || selected 3; then start_wine; fi
 if selected 1; then check_float; fi
 if selected 2; then check_windows; fi
 if selected 3; then check_ini; fi
+if selected 4; then check_shipped_dll; fi
 
 printf '\ncross-check: %d passed, %d failed\n' "$passed" "$failed"
 [ "$failed" -eq 0 ]

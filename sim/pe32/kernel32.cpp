@@ -1,0 +1,529 @@
+// KERNEL32: what the module and its static runtime import, as a single-threaded Windows
+// process sees it. The profile functions are the project's Linux profile layer (the same code
+// the Linux build of the module runs); file names arrive as Windows paths (drive Z: is the
+// root). Threads other than this one never exist: locks are counters, and a wait that only
+// another thread could end stops the run.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <strings.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_os.h"
+#include "pe_image.h"
+#include "platform/platform.h"
+#include "system_dlls.h"
+#include "thread_block.h"
+
+namespace corvane::sim::pe32 {
+
+namespace {
+
+using BOOL = int32_t;
+using DWORD = uint32_t;
+using HANDLE = uint32_t;
+using WCHAR = uint16_t;
+
+constexpr DWORD errorFileNotFound = 2;
+constexpr DWORD errorPathNotFound = 3;
+constexpr DWORD errorInvalidHandle = 6;
+constexpr DWORD errorInvalidParameter = 87;
+constexpr DWORD errorInsufficientBuffer = 122;
+constexpr DWORD errorModNotFound = 126;
+constexpr DWORD errorProcNotFound = 127;
+constexpr DWORD errorTooManyPosts = 298;
+constexpr DWORD errorInvalidAddress = 487;
+constexpr HANDLE invalidHandleValue = 0xFFFFFFFFu;
+constexpr DWORD waitObject0 = 0, waitTimeout = 0x102, waitFailed = 0xFFFFFFFFu, infinite = 0xFFFFFFFFu;
+constexpr DWORD tlsOutOfIndexes = 0xFFFFFFFFu;
+constexpr DWORD tlsSlotCount = 64 + 1024;
+
+// --- handles ------------------------------------------------------------------------------
+struct KernelObject {
+    enum class Kind { none, search, semaphore } kind = Kind::none;
+    int32_t count = 0;
+    int32_t maximum = 0;
+};
+std::vector<KernelObject> objects;
+
+HANDLE newHandle(const KernelObject& object) {
+    auto free = std::find_if(objects.begin(), objects.end(),
+                             [](const KernelObject& o) { return o.kind == KernelObject::Kind::none; });
+    if (free == objects.end()) free = objects.insert(objects.end(), object);
+    *free = object;
+    return static_cast<HANDLE>((free - objects.begin() + 1) * 4);
+}
+
+KernelObject* objectOf(HANDLE handle, KernelObject::Kind kind) {
+    const size_t index = handle / 4 - 1;
+    if (handle % 4 != 0 || handle == 0 || index >= objects.size() || objects[index].kind != kind) return nullptr;
+    return &objects[index];
+}
+
+// --- modules ------------------------------------------------------------------------------
+// Handles of the system DLLs and of the program: distinct addresses that hold no image, so
+// GetProcAddress on them looks in the loader's own tables.
+alignas(16) const char programModule = 0;
+alignas(16) const char kernel32Module = 0;
+alignas(16) const char msvcrtModule = 0;
+
+struct SystemModule {
+    const char* name;
+    const char* handleObject;
+};
+constexpr SystemModule systemModules[] = {{"kernel32", &kernel32Module}, {"msvcrt", &msvcrtModule}};
+
+std::string narrow(const WCHAR* text) {
+    std::string out;
+    if (text != nullptr) {
+        for (; *text != 0; ++text) out += static_cast<char>(*text < 0x80 ? *text : '?');
+    }
+    return out;
+}
+
+HANDLE moduleNamed(const std::string& name) {
+    if (Image* image = imageNamed(name)) return image->base();
+    const size_t slash = name.find_last_of("\\/");
+    std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".dll") == 0) file.resize(file.size() - 4);
+    for (const SystemModule& m : systemModules) {
+        if (strcasecmp(m.name, file.c_str()) == 0) return addressOf(m.handleObject);
+    }
+    setLastError(errorModNotFound);
+    return 0;
+}
+
+// --- profile files ------------------------------------------------------------------------
+// The Linux path of a profile file; a bare name means a file in the Windows folder, which
+// this process has none of (an empty path: nothing found, nothing written).
+std::string profilePath(const char* file) {
+    std::string path;
+    return linuxPathOf(file, path) ? path : std::string();
+}
+
+// --- the functions ------------------------------------------------------------------------
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+    if (KernelObject* o = objectOf(handle, KernelObject::Kind::semaphore)) {
+        o->kind = KernelObject::Kind::none;
+        return 1;
+    }
+    setLastError(errorInvalidHandle);
+    return 0;
+}
+
+HANDLE WINAPI CreateSemaphoreW(void*, int32_t initial, int32_t maximum, const WCHAR*) {
+    if (maximum <= 0 || initial < 0 || initial > maximum) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    return newHandle({KernelObject::Kind::semaphore, initial, maximum});
+}
+
+BOOL WINAPI ReleaseSemaphore(HANDLE handle, int32_t count, int32_t* previous) {
+    KernelObject* o = objectOf(handle, KernelObject::Kind::semaphore);
+    if (o == nullptr) {
+        setLastError(errorInvalidHandle);
+        return 0;
+    }
+    if (count <= 0 || count > o->maximum - o->count) {
+        setLastError(errorTooManyPosts);
+        return 0;
+    }
+    if (previous != nullptr) *previous = o->count;
+    o->count += count;
+    return 1;
+}
+
+void WINAPI Sleep(DWORD milliseconds) {
+    timespec t{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    KernelObject* o = objectOf(handle, KernelObject::Kind::semaphore);
+    if (o == nullptr) {
+        setLastError(errorInvalidHandle);
+        return waitFailed;
+    }
+    if (o->count > 0) {
+        --o->count;
+        return waitObject0;
+    }
+    if (milliseconds == infinite) {
+        endProcess(1, "the module waits for ever on a semaphore that only another thread could release");
+    }
+    Sleep(milliseconds);
+    return waitTimeout;
+}
+
+// CRITICAL_SECTION: only its owner and counts matter to one thread.
+struct CriticalSection {
+    uint32_t debugInfo;
+    int32_t lockCount;
+    int32_t recursionCount;
+    uint32_t owningThread;
+    uint32_t lockSemaphore;
+    uint32_t spinCount;
+};
+static_assert(sizeof(CriticalSection) == 24);
+
+void WINAPI InitializeCriticalSection(CriticalSection* section) { *section = CriticalSection{0, -1, 0, 0, 0, 0}; }
+
+void WINAPI DeleteCriticalSection(CriticalSection* section) { *section = CriticalSection{}; }
+
+void WINAPI EnterCriticalSection(CriticalSection* section) {
+    const uint32_t self = currentThread().threadId;
+    if (section->recursionCount > 0 && section->owningThread != self) {
+        endProcess(1, "the module waits for ever on a critical section held by a thread that does not exist");
+    }
+    ++section->lockCount;
+    ++section->recursionCount;
+    section->owningThread = self;
+}
+
+void WINAPI LeaveCriticalSection(CriticalSection* section) {
+    if (section->recursionCount <= 0) return;
+    --section->lockCount;
+    if (--section->recursionCount == 0) section->owningThread = 0;
+}
+
+DWORD WINAPI GetCurrentThreadId() { return currentThread().threadId; }
+
+DWORD WINAPI GetLastError() { return currentThread().lastError; }
+
+void WINAPI SetLastError(DWORD code) { setLastError(code); }
+
+// --- thread-local storage slots -------------------------------------------------------------
+std::vector<bool> tlsUsed(tlsSlotCount);
+
+uint32_t* tlsSlot(DWORD index) {
+    ThreadBlock& t = currentThread();
+    if (index < 64) return &t.tlsSlots[index];
+    if (t.tlsExpansionSlots == 0) {
+        static uint32_t expansion[tlsSlotCount - 64];
+        t.tlsExpansionSlots = addressOf(expansion);
+    }
+    return pointerAt<uint32_t>(t.tlsExpansionSlots) + (index - 64);
+}
+
+DWORD WINAPI TlsAlloc() {
+    auto free = std::find(tlsUsed.begin(), tlsUsed.end(), false);
+    if (free == tlsUsed.end()) return tlsOutOfIndexes;
+    *free = true;
+    const auto index = static_cast<DWORD>(free - tlsUsed.begin());
+    *tlsSlot(index) = 0;
+    return index;
+}
+
+BOOL WINAPI TlsFree(DWORD index) {
+    if (index >= tlsSlotCount || !tlsUsed[index]) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    tlsUsed[index] = false;
+    *tlsSlot(index) = 0;
+    return 1;
+}
+
+// Succeeds with the last error cleared, as Windows does: callers tell a stored null from a
+// failure by it.
+uint32_t WINAPI TlsGetValue(DWORD index) {
+    if (index >= tlsSlotCount || !tlsUsed[index]) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    setLastError(0);
+    return *tlsSlot(index);
+}
+
+BOOL WINAPI TlsSetValue(DWORD index, uint32_t value) {
+    if (index >= tlsSlotCount || !tlsUsed[index]) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    *tlsSlot(index) = value;
+    return 1;
+}
+
+// --- memory ---------------------------------------------------------------------------------
+struct MemoryBasicInformation {
+    uint32_t baseAddress;
+    uint32_t allocationBase;
+    uint32_t allocationProtect;
+    uint32_t regionSize;
+    uint32_t state;
+    uint32_t protect;
+    uint32_t type;
+};
+static_assert(sizeof(MemoryBasicInformation) == 28);
+
+// Only the module's own image is known page by page: the runtime asks about its sections.
+DWORD WINAPI VirtualQuery(uint32_t address, MemoryBasicInformation* info, DWORD length) {
+    Image* image = imageContaining(address);
+    if (image == nullptr || length < sizeof *info) {
+        setLastError(image == nullptr ? errorInvalidAddress : errorInvalidParameter);
+        return 0;
+    }
+    const uint32_t page = address & ~0xFFFu;
+    *info = MemoryBasicInformation{page,
+                                   image->base(),
+                                   0x80 /* PAGE_EXECUTE_WRITECOPY */,
+                                   image->regionSize(page),
+                                   0x1000 /* MEM_COMMIT */,
+                                   image->pageProtection(page),
+                                   0x1000000 /* MEM_IMAGE */};
+    return sizeof *info;
+}
+
+BOOL WINAPI VirtualProtect(uint32_t address, DWORD size, DWORD protection, DWORD* old) {
+    Image* image = imageContaining(address);
+    if (image == nullptr || old == nullptr) {
+        setLastError(image == nullptr ? errorInvalidAddress : errorInvalidParameter);
+        return 0;
+    }
+    *old = image->pageProtection(address);
+    if (!image->protect(address, size, protection)) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    return 1;
+}
+
+// --- modules ------------------------------------------------------------------------------
+HANDLE WINAPI GetModuleHandleA(const char* name) {
+    return name == nullptr ? addressOf(&programModule) : moduleNamed(name);
+}
+
+HANDLE WINAPI GetModuleHandleW(const WCHAR* name) {
+    return name == nullptr ? addressOf(&programModule) : moduleNamed(narrow(name));
+}
+
+// The module loads nothing new here: asking for itself or a system DLL gives its handle.
+HANDLE WINAPI LoadLibraryA(const char* name) { return name == nullptr ? 0 : moduleNamed(name); }
+
+HANDLE WINAPI LoadLibraryW(const WCHAR* name) { return name == nullptr ? 0 : moduleNamed(narrow(name)); }
+
+BOOL WINAPI FreeLibrary(HANDLE module) {
+    if (imageAt(module) != nullptr) return 1;
+    for (const SystemModule& m : systemModules) {
+        if (module == addressOf(m.handleObject)) return 1;
+    }
+    setLastError(errorModNotFound);
+    return 0;
+}
+
+uint32_t WINAPI GetProcAddress(HANDLE module, const char* name) {
+    const auto nameAddress = addressOf(name);
+    Address found = 0;
+    if (Image* image = imageAt(module)) {
+        found = nameAddress < 0x10000 ? image->exportByOrdinal(nameAddress) : image->exportNamed(name);
+    } else if (nameAddress >= 0x10000) {
+        for (const SystemModule& m : systemModules) {
+            if (module == addressOf(m.handleObject)) found = systemExport(m.name, name);
+        }
+    }
+    if (found == 0) setLastError(errorProcNotFound);
+    return found;
+}
+
+DWORD WINAPI GetModuleFileNameA(HANDLE module, char* buffer, DWORD size) {
+    std::string path;
+    if (module == 0 || module == addressOf(&programModule)) {
+        path = windowsPathOf(os::executablePath());
+    } else if (Image* image = imageAt(module)) {
+        path = image->windowsPath();
+    } else {
+        setLastError(errorModNotFound);
+        return 0;
+    }
+    if (size == 0) {
+        setLastError(errorInsufficientBuffer);
+        return 0;
+    }
+    // Cut to the buffer and still ended by a zero byte, the size returned (as since Vista).
+    const DWORD length = static_cast<DWORD>(std::min<size_t>(path.size(), size - 1));
+    std::memcpy(buffer, path.data(), length);
+    buffer[length] = '\0';
+    if (path.size() >= size) {
+        setLastError(errorInsufficientBuffer);
+        return size;
+    }
+    return length;
+}
+
+// --- files ----------------------------------------------------------------------------------
+struct FindData {
+    uint32_t attributes;
+    uint32_t times[6];  // creation, last access, last write: 100 ns since 1601
+    uint32_t sizeHigh;
+    uint32_t sizeLow;
+    uint32_t reserved[2];
+    char fileName[260];
+    char alternateFileName[14];
+};
+static_assert(sizeof(FindData) == 320);
+
+void fileTime(time_t seconds, uint32_t* out) {
+    const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+    out[0] = static_cast<uint32_t>(ticks);
+    out[1] = static_cast<uint32_t>(ticks >> 32);
+}
+
+// The one file of that name (wildcards are taken as plain characters, as no caller here uses
+// them); the search then has no further files.
+HANDLE WINAPI FindFirstFileA(const char* name, FindData* data) {
+    std::string path;
+    struct stat st {};
+    if (!linuxPathOf(name, path) || stat(path.c_str(), &st) != 0) {
+        setLastError(errno == ENOTDIR || path.empty() ? errorPathNotFound : errorFileNotFound);
+        return invalidHandleValue;
+    }
+    *data = FindData{};
+    data->attributes = S_ISDIR(st.st_mode) ? 0x10 /* DIRECTORY */ : 0x20 /* ARCHIVE */;
+    if ((st.st_mode & S_IWUSR) == 0) data->attributes |= 0x01;  // READONLY
+    fileTime(st.st_mtime, &data->times[0]);
+    fileTime(st.st_atime, &data->times[2]);
+    fileTime(st.st_mtime, &data->times[4]);
+    data->sizeHigh = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) >> 32);
+    data->sizeLow = static_cast<uint32_t>(st.st_size);
+    const size_t slash = path.find_last_of('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::strncpy(data->fileName, file.c_str(), sizeof data->fileName - 1);
+    return newHandle({KernelObject::Kind::search, 0, 0});
+}
+
+BOOL WINAPI FindClose(HANDLE handle) {
+    if (KernelObject* o = objectOf(handle, KernelObject::Kind::search)) {
+        o->kind = KernelObject::Kind::none;
+        return 1;
+    }
+    setLastError(errorInvalidHandle);
+    return 0;
+}
+
+DWORD WINAPI GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                      DWORD size, const char* file) {
+    if (section == nullptr || key == nullptr) {
+        // Listing the sections or keys is not provided: an empty list.
+        if (buffer != nullptr && size >= 2) buffer[0] = buffer[1] = '\0';
+        return 0;
+    }
+    return platform::getProfileString(section, key, defaultValue, buffer, size, profilePath(file).c_str());
+}
+
+DWORD WINAPI GetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue, const char* file) {
+    return static_cast<DWORD>(platform::getProfileInt(section, key, defaultValue, profilePath(file).c_str()));
+}
+
+// Deleting a key or a section (a null value or key) is not provided: it fails.
+BOOL WINAPI WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* file) {
+    if (section == nullptr && key == nullptr && value == nullptr) return 1;  // flushes a cache there is none of
+    const std::string path = profilePath(file);
+    if (path.empty() || section == nullptr || key == nullptr || value == nullptr) {
+        setLastError(path.empty() ? errorPathNotFound : errorInvalidParameter);
+        return 0;
+    }
+    if (platform::writeProfileString(section, key, value, path.c_str())) return 1;
+    setLastError(errno == ENOENT ? errorPathNotFound : 5 /* ERROR_ACCESS_DENIED */);
+    return 0;
+}
+
+// --- text in the ANSI code page -------------------------------------------------------------
+// The code page is taken as single-byte with each byte its own code point (Latin-1): the
+// runtime converts only the plain ASCII text of the C locale.
+BOOL WINAPI IsDBCSLeadByteEx(DWORD, uint8_t) { return 0; }
+
+int32_t WINAPI MultiByteToWideChar(DWORD, DWORD, const char* text, int32_t length, WCHAR* out, int32_t outSize) {
+    if (text == nullptr || outSize < 0) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    const int32_t n = length < 0 ? static_cast<int32_t>(std::strlen(text)) + 1 : length;
+    if (outSize == 0) return n;
+    if (n > outSize) {
+        setLastError(errorInsufficientBuffer);
+        return 0;
+    }
+    for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(text[k]);
+    return n;
+}
+
+int32_t WINAPI WideCharToMultiByte(DWORD, DWORD, const WCHAR* text, int32_t length, char* out, int32_t outSize,
+                                   const char* defaultChar, BOOL* usedDefault) {
+    if (text == nullptr || outSize < 0) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    int32_t n = length;
+    if (n < 0) {
+        n = 0;
+        while (text[n] != 0) ++n;
+        ++n;
+    }
+    if (usedDefault != nullptr) *usedDefault = 0;
+    if (outSize == 0) return n;
+    if (n > outSize) {
+        setLastError(errorInsufficientBuffer);
+        return 0;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        if (text[k] <= 0xFF) {
+            out[k] = static_cast<char>(text[k]);
+        } else {
+            out[k] = defaultChar != nullptr ? *defaultChar : '?';
+            if (usedDefault != nullptr) *usedDefault = 1;
+        }
+    }
+    return n;
+}
+
+#define EXPORT(name) \
+    { #name, functionAddress(&name) }
+const SystemExport exports[] = {
+    EXPORT(CloseHandle),
+    EXPORT(CreateSemaphoreW),
+    EXPORT(DeleteCriticalSection),
+    EXPORT(EnterCriticalSection),
+    EXPORT(FindClose),
+    EXPORT(FindFirstFileA),
+    EXPORT(FreeLibrary),
+    EXPORT(GetCurrentThreadId),
+    EXPORT(GetLastError),
+    EXPORT(GetModuleFileNameA),
+    EXPORT(GetModuleHandleA),
+    EXPORT(GetModuleHandleW),
+    EXPORT(GetPrivateProfileIntA),
+    EXPORT(GetPrivateProfileStringA),
+    EXPORT(GetProcAddress),
+    EXPORT(InitializeCriticalSection),
+    EXPORT(IsDBCSLeadByteEx),
+    EXPORT(LeaveCriticalSection),
+    EXPORT(LoadLibraryA),
+    EXPORT(LoadLibraryW),
+    EXPORT(MultiByteToWideChar),
+    EXPORT(ReleaseSemaphore),
+    EXPORT(SetLastError),
+    EXPORT(Sleep),
+    EXPORT(TlsAlloc),
+    EXPORT(TlsFree),
+    EXPORT(TlsGetValue),
+    EXPORT(TlsSetValue),
+    EXPORT(VirtualProtect),
+    EXPORT(VirtualQuery),
+    EXPORT(WaitForSingleObject),
+    EXPORT(WideCharToMultiByte),
+    EXPORT(WritePrivateProfileStringA),
+};
+#undef EXPORT
+
+}  // namespace
+
+std::span<const SystemExport> kernel32Exports() { return exports; }
+
+}  // namespace corvane::sim::pe32
