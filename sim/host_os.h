@@ -1,7 +1,8 @@
 // The few operating-system services corvane-sim needs that the standard library lacks:
 // loading a dynamic library and looking up its exports, the simulator's own file path and a
 // fresh folder for a run. One implementation per platform (host_os_posix.cpp,
-// host_os_win32.cpp); everything else in the simulator is portable.
+// host_os_win32.cpp, and pe32/ for the 32-bit Windows DLL on Linux); everything else in the
+// simulator is portable.
 #pragma once
 
 #include <string>

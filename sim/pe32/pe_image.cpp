@@ -1,9 +1,13 @@
 #include "pe_image.h"
 
+#include <signal.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +32,34 @@ constexpr uint32_t pageExecuteReadWrite = 0x40;
 std::vector<Image*> loadedImages;
 
 uint32_t roundUp(uint32_t value, uint32_t to) { return (value + to - 1) / to * to; }
+
+// A crash in the module's code is reported with the place in the module (the file name and
+// the offset from its base, as a debugger of the DLL shows it), then the process ends.
+void reportFault(int signal, siginfo_t* info, void* context) {
+    const auto at = static_cast<Address>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
+    char message[512];
+    int length = 0;
+    for (const Image* image : loadedImages) {
+        if (!image->contains(at)) continue;
+        length = std::snprintf(message, sizeof message,
+                               "corvane-sim: the module crashed (signal %d, address 0x%08x) in %s at +0x%x\n", signal,
+                               addressOf(info->si_addr), image->fileName().c_str(), at - image->base());
+    }
+    if (length == 0) {
+        length = std::snprintf(message, sizeof message,
+                               "corvane-sim: crashed (signal %d, address 0x%08x) at 0x%08x, outside the module\n",
+                               signal, addressOf(info->si_addr), at);
+    }
+    if (length > 0) (void)write(STDERR_FILENO, message, std::min<size_t>(static_cast<size_t>(length), sizeof message));
+    _exit(3);
+}
+
+void reportFaults() {
+    struct sigaction action {};
+    action.sa_sigaction = reportFault;
+    action.sa_flags = SA_SIGINFO;
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+}
 
 uint32_t sectionProtection(uint32_t characteristics) {
     const bool write = (characteristics & sectionWrite) != 0;
@@ -73,6 +105,7 @@ bool Image::readText(uint32_t rva, std::string& out) const {
 
 std::unique_ptr<Image> Image::load(const std::string& path, std::string& error) {
     if (threadBlock(error) == nullptr) return nullptr;
+    reportFaults();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the file";

@@ -2,7 +2,8 @@
    for the loader's tests. Each variant breaks one rule the loader must catch:
      IMPORTS_UNKNOWN  imports functions the loader does not provide;
      CDECL_SETPOWER   SetPower leaves its argument on the stack (C convention);
-     REFUSE_ATTACH    the entry point refuses the attach. */
+     REFUSE_ATTACH    the entry point refuses the attach;
+     CRASH_IN_ELAPSE  Elapse writes through a null pointer. */
 #include <stdint.h>
 
 #define EXPORT __declspec(dllexport)
@@ -40,6 +41,9 @@ EXPORT void __stdcall SetVehicleSpec(VehicleSpec spec) { (void)spec; }
 EXPORT void __stdcall Initialize(int32_t mode) { (void)mode; }
 EXPORT HandleCommand __stdcall Elapse(VehicleState state, int32_t* panel, int32_t* sound) {
     HandleCommand command = {0, power, 0, 0};
+#ifdef CRASH_IN_ELAPSE
+    *(int32_t* volatile)0 = 1;
+#endif
     (void)state;
     (void)panel;
     (void)sound;
