@@ -2,7 +2,7 @@
 # Runs every test: builds the three presets, runs the Linux test suite (unit tests, scenario
 # scripts, the 32-bit DLL checks), builds and checks the release zip, then runs the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a minute of each fuzzer, then the
-# cross-checks of the 32-bit and Windows builds.
+# cross-checks of the 32-bit and Windows builds and of the shipped 32-bit DLL itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -24,6 +24,7 @@ ctest --preset linux-asan -j "$jobs"
 # A minute of each fuzzer (hostile call sequences, hostile INI files) from the kept corpus.
 bash fuzz/run.sh 60
 
-# The same results from the 32-bit build under an i386 emulator and from the Windows module
-# under Wine, and INI files read and rewritten alike by both profile layers.
+# The same results from the 32-bit build under an i386 emulator, from the Windows module
+# under Wine and from the shipped 32-bit DLL through corvane-sim-pe32, and INI files read and
+# rewritten alike by both profile layers.
 bash tools/cross-check.sh

@@ -64,6 +64,15 @@ KernelObject* objectOf(HANDLE handle, KernelObject::Kind kind) {
     return &objects[index];
 }
 
+BOOL closeHandle(HANDLE handle, KernelObject::Kind kind) {
+    if (KernelObject* o = objectOf(handle, kind)) {
+        o->kind = KernelObject::Kind::none;
+        return 1;
+    }
+    setLastError(errorInvalidHandle);
+    return 0;
+}
+
 // --- modules ------------------------------------------------------------------------------
 // Handles of the system DLLs and of the program: distinct addresses that hold no image, so
 // GetProcAddress on them looks in the loader's own tables.
@@ -107,14 +116,7 @@ std::string profilePath(const char* file) {
 
 // --- the functions ------------------------------------------------------------------------
 
-BOOL WINAPI CloseHandle(HANDLE handle) {
-    if (KernelObject* o = objectOf(handle, KernelObject::Kind::semaphore)) {
-        o->kind = KernelObject::Kind::none;
-        return 1;
-    }
-    setLastError(errorInvalidHandle);
-    return 0;
-}
+BOOL WINAPI CloseHandle(HANDLE handle) { return closeHandle(handle, KernelObject::Kind::semaphore); }
 
 HANDLE WINAPI CreateSemaphoreW(void*, int32_t initial, int32_t maximum, const WCHAR*) {
     if (maximum <= 0 || initial < 0 || initial > maximum) {
@@ -398,14 +400,7 @@ HANDLE WINAPI FindFirstFileA(const char* name, FindData* data) {
     return newHandle({KernelObject::Kind::search, 0, 0});
 }
 
-BOOL WINAPI FindClose(HANDLE handle) {
-    if (KernelObject* o = objectOf(handle, KernelObject::Kind::search)) {
-        o->kind = KernelObject::Kind::none;
-        return 1;
-    }
-    setLastError(errorInvalidHandle);
-    return 0;
-}
+BOOL WINAPI FindClose(HANDLE handle) { return closeHandle(handle, KernelObject::Kind::search); }
 
 DWORD WINAPI GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                                       DWORD size, const char* file) {

@@ -3,6 +3,7 @@
 #include <asm/ldt.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
