@@ -3,7 +3,8 @@
      IMPORTS_UNKNOWN  imports functions the loader does not provide;
      CDECL_SETPOWER   SetPower leaves its argument on the stack (C convention);
      REFUSE_ATTACH    the entry point refuses the attach;
-     CRASH_IN_ELAPSE  Elapse writes through a null pointer. */
+     CRASH_IN_ELAPSE  Elapse writes through a null pointer;
+     RESULT_NOT_IN_EAX  Elapse fills its record but does not hand its address back in EAX. */
 #include <stdint.h>
 
 #define EXPORT __declspec(dllexport)
@@ -39,6 +40,11 @@ EXPORT void __stdcall Dispose(void) {}
 EXPORT int32_t __stdcall GetPluginVersion(void) { return 0x20000; }
 EXPORT void __stdcall SetVehicleSpec(VehicleSpec spec) { (void)spec; }
 EXPORT void __stdcall Initialize(int32_t mode) { (void)mode; }
+#ifdef RESULT_NOT_IN_EAX
+/* Elapse(result, state, panel, sound): stores nothing, returns 0 in EAX, removes 52 bytes. */
+__asm__(".text\n.globl _Elapse@52\n_Elapse@52:\n\txorl %eax, %eax\n\tret $52\n"
+        ".section .drectve\n.ascii \" -export:Elapse@52\"\n.text\n");
+#else
 EXPORT HandleCommand __stdcall Elapse(VehicleState state, int32_t* panel, int32_t* sound) {
     HandleCommand command = {0, power, 0, 0};
 #ifdef CRASH_IN_ELAPSE
@@ -49,6 +55,7 @@ EXPORT HandleCommand __stdcall Elapse(VehicleState state, int32_t* panel, int32_
     (void)sound;
     return command;
 }
+#endif
 #ifdef CDECL_SETPOWER
 EXPORT void __cdecl SetPower(int32_t notch) { power = notch; }
 #else
