@@ -46,7 +46,7 @@ uint32_t callExport(const char* name, Address function, const StackArguments& ar
     return result.eax;
 }
 
-// One bridge per entry point, made from the slot's type in ModuleApi.
+// One bridge per entry point (the module's list of them), made from its slot's type.
 template <auto Slot>
 struct Bridge;
 
@@ -87,24 +87,9 @@ Entry entry(const char* name) {
     return {name, &Bridge<Slot>::name, &Bridge<Slot>::function, reinterpret_cast<Proc>(&Bridge<Slot>::call)};
 }
 
-const Entry entries[] = {
-    entry<&ModuleApi::Dispose>("Dispose"),
-    entry<&ModuleApi::DoorClose>("DoorClose"),
-    entry<&ModuleApi::DoorOpen>("DoorOpen"),
-    entry<&ModuleApi::Elapse>("Elapse"),
-    entry<&ModuleApi::GetPluginVersion>("GetPluginVersion"),
-    entry<&ModuleApi::HornBlow>("HornBlow"),
-    entry<&ModuleApi::Initialize>("Initialize"),
-    entry<&ModuleApi::KeyDown>("KeyDown"),
-    entry<&ModuleApi::KeyUp>("KeyUp"),
-    entry<&ModuleApi::Load>("Load"),
-    entry<&ModuleApi::SetBeaconData>("SetBeaconData"),
-    entry<&ModuleApi::SetBrake>("SetBrake"),
-    entry<&ModuleApi::SetPower>("SetPower"),
-    entry<&ModuleApi::SetReverser>("SetReverser"),
-    entry<&ModuleApi::SetSignal>("SetSignal"),
-    entry<&ModuleApi::SetVehicleSpec>("SetVehicleSpec"),
-};
+#define CORVANE_BRIDGE(name, result, parameters) entry<&ModuleApi::name>(#name),
+const Entry entries[] = {CORVANE_ENTRY_POINTS(CORVANE_BRIDGE)};
+#undef CORVANE_BRIDGE
 
 }  // namespace
 
