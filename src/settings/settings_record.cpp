@@ -19,6 +19,7 @@ struct KeyEntry {
     int32_t SettingsRecord::*integer;
     double SettingsRecord::*real;
     std::string SettingsRecord::*text;  // written only, never read
+    bool writtenBack = true;            // false: read only, so files that lack it keep lacking it
 };
 
 constexpr KeyEntry keyTable[] = {
@@ -38,11 +39,19 @@ constexpr KeyEntry keyTable[] = {
     {"Margin           ", &SettingsRecord::Margin, nullptr, nullptr},
     {"ATCdisplay       ", &SettingsRecord::ATCdisplay, nullptr, nullptr},
     {"West             ", &SettingsRecord::West, nullptr, nullptr},
+    {"Record           ", &SettingsRecord::Record, nullptr, nullptr, false},
     {"Version          ", nullptr, nullptr, &SettingsRecord::Version},
     {"OutputLogSn      ", nullptr, nullptr, &SettingsRecord::OutputLogSn},
     {"OutputLogP       ", nullptr, nullptr, &SettingsRecord::OutputLogP},
     {"OutputLogPs      ", nullptr, nullptr, &SettingsRecord::OutputLogPs},
 };
+
+constexpr int countReadable() {
+    int n = 0;
+    for (const KeyEntry& key : keyTable) n += key.text == nullptr ? 1 : 0;
+    return n;
+}
+static_assert(countReadable() == readableSettingCount);
 
 // Values are read into a buffer of this size, so at most 255 characters come back.
 constexpr size_t readBufferSize = 256;
@@ -56,14 +65,44 @@ void formatDouble(char* text, size_t size, double value) {
     if (length < 0 || static_cast<size_t>(length) >= readBufferSize) std::snprintf(text, size, "%.17g", value);
 }
 
-// A double key takes the file's text only when it is a whole number in decimal notation.
-void readDouble(double& field, const char* key, const char* path) {
-    char text[readBufferSize];
+// The text of KEY, cut as the profile functions cut it.
+void readText(char (&text)[readBufferSize], const char* key, const char* path) {
     platform::getProfileString(section, key, "", text, sizeof text, path);
+}
+
+// Notes TEXT as the unusable text of a key read from PATH, or clears the note when TEXT is null.
+void noteUnusable(UnusableText& note, const char* text, const char* path) {
+    note = {};
+    if (text == nullptr) return;
+    std::snprintf(note.text, sizeof note.text, "%s", text);
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') name = c + 1;
+    }
+    std::snprintf(note.file, sizeof note.file, "%s", name);
+}
+
+// A double key takes the file's text only when it is a whole number in decimal notation.
+void readDouble(double& field, UnusableText& note, const char* key, const char* path) {
+    char text[readBufferSize];
+    readText(text, key, path);
     if (text[0] == '\0') return;
     char* end = nullptr;
     double value = std::strtod(text, &end);
     if (*end == '\0') field = value;
+    noteUnusable(note, *end == '\0' ? nullptr : text, path);
+}
+
+// An integer key whose text is present but not an optional sign and digits is noted: the
+// profile functions read only its leading number.
+void checkIntegerText(UnusableText& note, const char* key, const char* path) {
+    char text[readBufferSize];
+    readText(text, key, path);
+    if (text[0] == '\0') return;
+    const char* c = text + (text[0] == '-' || text[0] == '+' ? 1 : 0);
+    bool plain = *c != '\0';
+    for (; *c != '\0'; ++c) plain = plain && *c >= '0' && *c <= '9';
+    noteUnusable(note, plain ? nullptr : text, path);
 }
 
 }  // namespace
@@ -80,15 +119,18 @@ bool SettingsRecord::load(const std::string& path) {
 bool SettingsRecord::transfer(const std::string& path, Direction direction) {
     const char* file = path.c_str();
     bool written = true;
+    int readable = 0;
     for (const KeyEntry& key : keyTable) {
         if (direction == Direction::reading) {
             if (key.integer) {
                 this->*key.integer = platform::getProfileInt(section, key.paddedName, this->*key.integer, file);
+                checkIntegerText(unusable[readable++], key.paddedName, file);
             } else if (key.real) {
-                readDouble(this->*key.real, key.paddedName, file);
+                readDouble(this->*key.real, unusable[readable++], key.paddedName, file);
             }
             continue;
         }
+        if (!key.writtenBack) continue;
         char text[1024];
         if (key.integer) {
             std::snprintf(text, sizeof text, "%d", static_cast<int>(this->*key.integer));
@@ -135,6 +177,16 @@ void SettingsRecord::clearLogFlags() {
     OutputLogPs = "false";
     OutputLogP = "false";
     OutputLogSn = "false";
+}
+
+void copyReadableSettings(const SettingsRecord& record, SettingValue (&values)[readableSettingCount]) {
+    int n = 0;
+    for (const KeyEntry& key : keyTable) {
+        if (key.text != nullptr) continue;
+        SettingValue& v = values[n++];
+        v = {key.paddedName, key.real != nullptr, key.integer ? record.*key.integer : 0,
+             key.real ? record.*key.real : 0.0};
+    }
 }
 
 }  // namespace corvane

@@ -7,6 +7,25 @@
 
 namespace corvane {
 
+// The keys read from the INI file: SnEnabled to West, then Record.
+constexpr int readableSettingCount = 17;
+
+// A readable setting's key and value, copied out as plain data.
+struct SettingValue {
+    const char* key;  // padded with blanks, as the profile functions get it
+    bool real;        // a double key
+    int32_t integer;
+    double number;
+};
+
+// The text of a readable key that was not a plain number: a double key that was therefore
+// ignored, or an integer key that was read only up to the first character that is not a digit.
+// Empty when the key's last text was usable.
+struct UnusableText {
+    char text[48];  // cut to 47 characters
+    char file[64];  // the INI file's name, without its folder
+};
+
 struct SettingsRecord {
     int32_t SnEnabled = 0;
     int32_t PEnabled = 0;
@@ -24,12 +43,14 @@ struct SettingsRecord {
     int32_t Margin = 10;
     int32_t ATCdisplay = 0;
     int32_t West = 0;
+    int32_t Record = 0;  // 1: the flight recorder runs from Load to Dispose; read, never written
     std::string Version = "ver2.20";
     std::string OutputLogSn = "false";
     std::string OutputLogP = "false";
     std::string OutputLogPs = "false";
     std::string defaultPath = "./ATS.INI";
     std::string lastPath;
+    UnusableText unusable[readableSettingCount] = {};  // texts the last read could not take as they stood
 
     enum class Direction { reading, writing };
 
@@ -54,6 +75,9 @@ struct SettingsRecord {
     // Dispose: the log switches are always written back off.
     void clearLogFlags();
 };
+
+// The readable settings of RECORD in the order of the INI file.
+void copyReadableSettings(const SettingsRecord& record, SettingValue (&values)[readableSettingCount]);
 
 // The module's one record. Its texts are built before anything else of the module runs.
 extern SettingsRecord settings;

@@ -1,0 +1,120 @@
+#include "record/recorder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "record/writer.h"
+
+namespace corvane::record {
+
+Recorder recorder;
+
+namespace {
+
+constexpr uint32_t ringCapacity = 8192;  // records: several seconds of frames with changes
+
+// The job and the ring's slots, in one allocation.
+struct Allocation {
+    WriterJob job;
+    Record slots[ringCapacity];
+};
+
+platform::Thread writerThread;
+
+bool wanted() { return recorder.on && !recorder.job->stopped.load(std::memory_order_relaxed); }
+
+void release() {
+    recorder.job->~WriterJob();
+    std::free(recorder.job);
+    recorder = {};
+}
+
+}  // namespace
+
+bool start(const StartOptions& options, const SettingValue (&before)[readableSettingCount],
+           const SettingValue (&after)[readableSettingCount], const UnusableText (&unusable)[readableSettingCount]) {
+    if (recorder.on) return true;
+    void* memory = std::calloc(1, sizeof(Allocation));
+    if (memory == nullptr) return false;
+    Allocation* a = new (memory) Allocation;
+    WriterJob& job = a->job;
+    job.ring.attach(a->slots, ringCapacity);
+    job.header.date = platform::localTime();
+    std::memcpy(job.header.before, before, sizeof before);
+    std::memcpy(job.header.after, after, sizeof after);
+    std::memcpy(job.header.unusable, unusable, sizeof unusable);
+    std::snprintf(job.folder, sizeof job.folder, "%s", options.folder);
+    job.maxFileBytes = options.maxFileBytes;
+    job.keptRecordings = options.keptRecordings;
+    job.hold.store(options.holdWriter, std::memory_order_relaxed);
+    job.lastFlushMs = platform::steadyMs();
+    recorder.job = &job;
+    if (!platform::startThread(writerThread, runWriter, &job)) {
+        release();
+        return false;
+    }
+    recorder.on = true;
+    return true;
+}
+
+void stop() {
+    if (!recorder.on) return;
+    WriterJob& job = *recorder.job;
+    // Dispose may wait, the frames may not: room for the last record, unless the writer has
+    // stopped or does not come within a few seconds.
+    for (int waited = 0; !job.ring.hasRoom() && !job.stopped.load(std::memory_order_relaxed) && waited < 5000;
+         ++waited) {
+        platform::sleepMs(1);
+    }
+    add(Kind::dispose);
+    abandon();
+}
+
+void abandon() {
+    if (!recorder.on) return;
+    recorder.job->finish.store(true, std::memory_order_release);
+    recorder.job->hold.store(false, std::memory_order_release);
+    platform::joinThread(writerThread);
+    release();
+}
+
+void holdWriter(bool hold) {
+    if (recorder.job != nullptr) recorder.job->hold.store(hold, std::memory_order_release);
+}
+
+const char* recordingPath() { return recorder.job != nullptr ? recorder.job->path : ""; }
+
+void add(Kind kind, int32_t a, int32_t b, int32_t c, int32_t d) {
+    if (!wanted()) return;
+    recorder.job->ring.push(Record{kind, {a, b, c, d}});
+}
+
+void beforeFrame(const int32_t* panel, const int32_t* sound) {
+    if (!wanted()) return;
+    // One pass that only compares (cheap, vectorised); the elements themselves only when one
+    // of them changed.
+    int32_t changed = 0;
+    for (int i = 0; i < recordedPanelCount; ++i) changed |= panel[i] ^ recorder.panelLeft[i];
+    for (int i = 0; i < recordedSoundCount; ++i) changed |= sound[i] ^ recorder.soundLeft[i];
+    if (changed == 0) return;
+    Ring& ring = recorder.job->ring;
+    for (int i = 0; i < recordedPanelCount; ++i) {
+        if (panel[i] != recorder.panelLeft[i]) ring.push(Record{Kind::panel, {i, panel[i]}});
+    }
+    for (int i = 0; i < recordedSoundCount; ++i) {
+        if (sound[i] != recorder.soundLeft[i]) ring.push(Record{Kind::sound, {i, sound[i]}});
+    }
+}
+
+void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, const int32_t* panel,
+                const int32_t* sound) {
+    if (!wanted()) return;
+    recorder.job->ring.push(Record{Kind::frame,
+                                   {state.time, floatBits(state.speed), command.brake, command.power, command.reverser,
+                                    command.auxCommand}});
+    std::memcpy(recorder.panelLeft, panel, sizeof recorder.panelLeft);
+    std::memcpy(recorder.soundLeft, sound, sizeof recorder.soundLeft);
+}
+
+}  // namespace corvane::record
