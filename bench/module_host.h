@@ -32,6 +32,7 @@ public:
     bool loaded() const { return handle_ != nullptr; }
     const std::string& error() const { return error_; }
     const EntryPoints& entries() const { return entries_; }
+    const std::string& folder() const { return folder_; }
 
 private:
     std::string folder_;

@@ -1,18 +1,27 @@
-// The sixteen entry points the host calls (declared in plugin/entry_points.h). Each hands over to the module's own code; nothing
-// is reported to the host and no exception leaves the module.
+// The sixteen entry points the host calls (declared in plugin/entry_points.h). Each hands over
+// to the module's own code, and to the flight recorder while it runs; nothing is reported to
+// the host and no exception leaves the module.
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/entry_points.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
+#include "plugin/recording.h"
+#include "settings/settings_record.h"
 
 using namespace corvane;
+using record::Kind;
 
 namespace {
 constexpr int32_t pluginInterfaceVersion = 0x00020000;
 }
 
-void CORVANE_CALL Load() noexcept { loadSettingsIntoState(); }
+void CORVANE_CALL Load() noexcept {
+    SettingValue asRead[readableSettingCount];
+    copyReadableSettings(settings, asRead);
+    loadSettingsIntoState();
+    startRecording(asRead);
+}
 
 void CORVANE_CALL Dispose() noexcept {
     try {
@@ -20,34 +29,74 @@ void CORVANE_CALL Dispose() noexcept {
     } catch (...) {
         // Out of memory while formatting the settings: the file is left as it was.
     }
+    record::stop();
 }
 
-int32_t CORVANE_CALL GetPluginVersion() noexcept { return pluginInterfaceVersion; }
+int32_t CORVANE_CALL GetPluginVersion() noexcept {
+    recordCall(Kind::version);
+    return pluginInterfaceVersion;
+}
 
-void CORVANE_CALL SetVehicleSpec(VehicleSpecRecord spec) noexcept { setVehicleSpec(spec); }
+void CORVANE_CALL SetVehicleSpec(VehicleSpecRecord spec) noexcept {
+    recordCall(Kind::vehicle, spec.brakeNotches, spec.checkNotch);
+    setVehicleSpec(spec);
+}
 
-void CORVANE_CALL Initialize(int32_t) noexcept { initializeRun(); }
+void CORVANE_CALL Initialize(int32_t argument) noexcept {
+    recordCall(Kind::initialize, argument);
+    initializeRun();
+}
 
 HandleCommand CORVANE_CALL Elapse(VehicleStateRecord state, int32_t* panel, int32_t* sound) noexcept {
-    return runFrame(state, panel, sound);
+    if (record::recorder.on) record::beforeFrame(panel, sound);
+    const HandleCommand command = runFrame(state, panel, sound);
+    if (record::recorder.on) record::afterFrame(state, command, panel, sound);
+    return command;
 }
 
-void CORVANE_CALL SetPower(int32_t notch) noexcept { setPower(notch); }
+void CORVANE_CALL SetPower(int32_t notch) noexcept {
+    recordCall(Kind::power, notch);
+    setPower(notch);
+}
 
-void CORVANE_CALL SetBrake(int32_t notch) noexcept { setBrake(notch); }
+void CORVANE_CALL SetBrake(int32_t notch) noexcept {
+    recordCall(Kind::brake, notch);
+    setBrake(notch);
+}
 
-void CORVANE_CALL SetReverser(int32_t position) noexcept { setReverser(position); }
+void CORVANE_CALL SetReverser(int32_t position) noexcept {
+    recordCall(Kind::reverser, position);
+    setReverser(position);
+}
 
-void CORVANE_CALL KeyDown(int32_t key) noexcept { keyDown(key); }
+void CORVANE_CALL KeyDown(int32_t key) noexcept {
+    recordCall(Kind::keyDown, key);
+    keyDown(key);
+}
 
-void CORVANE_CALL KeyUp(int32_t key) noexcept { keyUp(key); }
+void CORVANE_CALL KeyUp(int32_t key) noexcept {
+    recordCall(Kind::keyUp, key);
+    keyUp(key);
+}
 
-void CORVANE_CALL HornBlow(int32_t) noexcept { hornBlow(); }
+void CORVANE_CALL HornBlow(int32_t horn) noexcept {
+    recordCall(Kind::horn, horn);
+    hornBlow();
+}
 
-void CORVANE_CALL DoorOpen() noexcept { doorOpen(); }
+void CORVANE_CALL DoorOpen() noexcept {
+    recordCall(Kind::doorOpen);
+    doorOpen();
+}
 
-void CORVANE_CALL DoorClose() noexcept { doorClose(); }
+void CORVANE_CALL DoorClose() noexcept {
+    recordCall(Kind::doorClose);
+    doorClose();
+}
 
-void CORVANE_CALL SetSignal(int32_t) noexcept {}
+void CORVANE_CALL SetSignal(int32_t signal) noexcept { recordCall(Kind::signal, signal); }
 
-void CORVANE_CALL SetBeaconData(BeaconRecord beacon) noexcept { setBeaconData(beacon); }
+void CORVANE_CALL SetBeaconData(BeaconRecord beacon) noexcept {
+    recordCall(Kind::beacon, beacon.type, beacon.signal, record::floatBits(beacon.distance), beacon.optional);
+    setBeaconData(beacon);
+}

@@ -72,7 +72,7 @@ LocalTime localTime() {
 
 bool makeFolder(const char* path) {
     if (mkdir(path, 0777) == 0) return true;
-    struct stat info{};
+    struct stat info {};
     return errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 

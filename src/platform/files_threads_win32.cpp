@@ -78,7 +78,8 @@ bool listFolder(const char* path, void (*visit)(const char* name, void* context)
 bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
 CreateResult createNewFile(const char* path, AppendFile& file) {
-    HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         file.handle = nullptr;
         const DWORD error = GetLastError();

@@ -74,7 +74,8 @@ void addValue(Text& out, const SettingValue& v) {
 void addQuoted(Text& out, const char* text) {
     char clean[sizeof UnusableText{}.text];
     size_t n = 0;
-    for (; text[n] != '\0' && n + 1 < sizeof clean; ++n) clean[n] = static_cast<unsigned char>(text[n]) < 0x20 ? '?' : text[n];
+    for (; text[n] != '\0' && n + 1 < sizeof clean; ++n)
+        clean[n] = static_cast<unsigned char>(text[n]) < 0x20 ? '?' : text[n];
     clean[n] = '\0';
     out.add("\"%s\"", clean);
 }
@@ -144,7 +145,8 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
         case Kind::initialize: out.add("initialize %d\n", v[0]); break;
         case Kind::frame:
             if (!formatFloat(real, bitsFloat(v[1]))) {
-                out.add("# the host passed a speed that is not a number, which a script cannot: the replay differs here\n");
+                out.add(
+                    "# the host passed a speed that is not a number, which a script cannot: the replay differs here\n");
             }
             out.add("frame %d %s\n", v[0], real);
             addExpect(out, commands, 0, "brake", v[2]);
@@ -166,7 +168,9 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
         case Kind::signal: out.add("signal %d\n", v[0]); break;
         case Kind::beacon:
             if (!formatFloat(real, bitsFloat(v[2]))) {
-                out.add("# the host passed a beacon distance that is not a number, which a script cannot: the replay differs here\n");
+                out.add(
+                    "# the host passed a beacon distance that is not a number, which a script cannot: the replay "
+                    "differs here\n");
             }
             out.add("beacon %d %d %s %d\n", v[0], v[1], real, v[3]);
             break;

@@ -110,9 +110,9 @@ void beforeFrame(const int32_t* panel, const int32_t* sound) {
 void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, const int32_t* panel,
                 const int32_t* sound) {
     if (!wanted()) return;
-    recorder.job->ring.push(Record{Kind::frame,
-                                   {state.time, floatBits(state.speed), command.brake, command.power, command.reverser,
-                                    command.auxCommand}});
+    recorder.job->ring.push(Record{
+        Kind::frame,
+        {state.time, floatBits(state.speed), command.brake, command.power, command.reverser, command.auxCommand}});
     std::memcpy(recorder.panelLeft, panel, sizeof recorder.panelLeft);
     std::memcpy(recorder.soundLeft, sound, sizeof recorder.soundLeft);
 }

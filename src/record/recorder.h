@@ -21,8 +21,8 @@ constexpr int recordedSoundCount = 25;
 
 // Host's thread only. Plain data, zero when the module is loaded.
 struct Recorder {
-    bool on;          // a recording runs
-    WriterJob* job;   // allocated at Load, freed at Dispose
+    bool on;                                // a recording runs
+    WriterJob* job;                         // allocated at Load, freed at Dispose
     int32_t panelLeft[recordedPanelCount];  // the elements as the last frame left them
     int32_t soundLeft[recordedSoundCount];
 };

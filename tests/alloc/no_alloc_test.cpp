@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "module_host.h"
 #include "watch.h"
@@ -81,20 +82,28 @@ TEST_F(WatchedModule, TheWatchSeesAllocationsAndFilesInTheTestAndInTheModule) {
     EXPECT_GT(watch::counts().fileAccesses, 0);
 }
 
-TEST_F(WatchedModule, DefaultSettingsStandingAndMoving) {
-    loadWith("");
-    bench::startRun(host_);
-    host_.frames(200, 16, 0.0f);
-    host_.frames(2000, 16, 80.0f);
-    host_.beacon(70, 0, 0.0f, 80);  // a Ps long target, then its curve and the brake
-    host_.frames(4000, 16, 130.0f);
-    host_.frames(100, 16, 0.0f);
-    expectNothingCounted();
+// The drives below run twice: as they are, and with the flight recorder on, whose records of
+// every call and frame must cost the frame no allocation and no file access either.
+void expectRecording(const ModuleCopy& module) {
+    const std::filesystem::path folder = std::filesystem::path(module.folder()) / "Corvane-records";
+    int recordings = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        recordings += entry.is_regular_file();
+    EXPECT_EQ(recordings, 1) << "in " << folder;
 }
 
-TEST_F(WatchedModule, EverySystemThroughArmingBrakingAlarmsAndResets) {
-    loadWith(bench::everySystemIni);
-    const EntryPoints& e = entries_;
+void driveDefaultSettings(Host& host) {
+    bench::startRun(host);
+    host.frames(200, 16, 0.0f);
+    host.frames(2000, 16, 80.0f);
+    host.beacon(70, 0, 0.0f, 80);  // a Ps long target, then its curve and the brake
+    host.frames(4000, 16, 130.0f);
+    host.frames(100, 16, 0.0f);
+}
+
+void driveEverySystem(Host& host_) {
+    const EntryPoints& e = *host_.entries;
     bench::armWorstCase(host_);
     host_.frames(1000, 16, bench::armedSpeedKmh);
 
@@ -139,7 +148,34 @@ TEST_F(WatchedModule, EverySystemThroughArmingBrakingAlarmsAndResets) {
     host_.beacon(50, 1, 0.0f, 0);
     host_.frames(200, 16, 30.0f);
     host_.frames(200, 16, -10.0f);  // against the reverser
+}
+
+TEST_F(WatchedModule, DefaultSettingsStandingAndMoving) {
+    loadWith("");
+    driveDefaultSettings(host_);
     expectNothingCounted();
+}
+
+TEST_F(WatchedModule, EverySystemThroughArmingBrakingAlarmsAndResets) {
+    loadWith(bench::everySystemIni);
+    driveEverySystem(host_);
+    expectNothingCounted();
+}
+
+TEST_F(WatchedModule, RecordingDefaultSettingsStandingAndMoving) {
+    loadWith("[DATA]\nRecord=1\n");
+    driveDefaultSettings(host_);
+    expectNothingCounted();
+    entries_.Dispose();
+    expectRecording(*module_);
+}
+
+TEST_F(WatchedModule, RecordingEverySystem) {
+    loadWith(std::string(bench::everySystemIni) + "Record=1\n");
+    driveEverySystem(host_);
+    expectNothingCounted();
+    entries_.Dispose();
+    expectRecording(*module_);
 }
 
 }  // namespace

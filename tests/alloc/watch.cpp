@@ -25,8 +25,10 @@
 
 namespace {
 
-// Plain data, zero before any constructor runs: the hooks may be called that early.
-bool armed = false;
+// Plain data, zero before any constructor runs: the hooks may be called that early. Armed per
+// thread: only the thread that runs the watched calls counts, not a thread of the module's
+// own (the flight recorder's writer) that works beside it.
+thread_local bool armed = false;
 long allocations = 0;
 long fileAccesses = 0;
 

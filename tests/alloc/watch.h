@@ -1,4 +1,5 @@
-// A watch on the process's memory allocation and file access, counted only while armed.
+// A watch on the process's memory allocation and file access, counted only while armed, and
+// only on the thread that armed it.
 //
 // Allocation: malloc, calloc, realloc, the aligned allocators and operator new are replaced by
 // counting versions that hand over to the C library. Under AddressSanitizer, which owns the

@@ -1,0 +1,36 @@
+#include "plugin/recording.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "record/writer.h"
+
+namespace corvane {
+
+bool recordsFolder(char* out, uint32_t size) {
+    char file[record::pathSize];
+    if (!platform::moduleFilePath(file, sizeof file)) return false;
+    size_t folderEnd = 0;
+    for (size_t i = 0; file[i] != '\0'; ++i) {
+        if (file[i] == '/' || file[i] == '\\') folderEnd = i + 1;
+    }
+    // A path without a folder: the records folder in the working directory.
+    const int n = std::snprintf(out, size, "%.*sCorvane-records", static_cast<int>(folderEnd), file);
+    return n > 0 && static_cast<uint32_t>(n) < size;
+}
+
+void startRecording(const SettingValue (&before)[readableSettingCount]) {
+    if (settings.Record == 0 || record::recorder.on) {
+        recordCall(record::Kind::load);
+        return;
+    }
+    char folder[record::pathSize];
+    if (!recordsFolder(folder, sizeof folder)) return;
+    SettingValue after[readableSettingCount];
+    copyReadableSettings(settings, after);
+    const record::StartOptions options{folder, record::defaultMaxFileBytes, record::defaultKeptRecordings, false};
+    if (record::start(options, before, after, settings.unusable)) record::add(record::Kind::load);
+}
+
+}  // namespace corvane
