@@ -105,5 +105,50 @@ TEST(ModuleExports, AtsIniInTheWorkingFolderIsReadFirst) {
     EXPECT_NE(text.find("Margin=33\n"), std::string::npos) << text;
 }
 
+// A short drive with a Ps brake; the commands and arrays of every frame, then the INI file.
+std::string drive(const std::string& folder) {
+    LoadedModule module(folder);
+    if (!module.loaded()) return dlerror();
+    module.entry<void()>("Load")();
+    module.entry<void(VehicleSpecRecord)>("SetVehicleSpec")({8, 0, 2, 0, 0});
+    module.entry<void(int32_t)>("Initialize")(0);
+    module.entry<void(int32_t)>("SetReverser")(1);
+    std::array<int32_t, hostArraySize> panel{};
+    std::array<int32_t, hostArraySize> sound{};
+    auto elapse = module.entry<HandleCommand(VehicleStateRecord, int32_t*, int32_t*)>("Elapse");
+    std::string seen;
+    for (int32_t t = 0; t < 20000; t += 20) {
+        if (t == 2000) module.entry<void(BeaconRecord)>("SetBeaconData")({70, 0, 0.0f, 80});
+        const HandleCommand c = elapse(VehicleStateRecord{{0, 0}, 90.0f, t, {}}, panel.data(), sound.data());
+        seen += std::to_string(c.brake) + "," + std::to_string(c.power) + "," + std::to_string(panel[15]) + "," +
+                std::to_string(sound[2]) + ";";
+    }
+    module.entry<void()>("Dispose")();
+    return seen + readFile(folder + "/Corvane.ini");
+}
+
+// Recording changes nothing the host or the INI file sees, and the Record key is never
+// written: not when a recording runs, not when its folder cannot be made.
+TEST(ModuleExports, RecordingChangesNothingElse) {
+    TempDir plain;
+    TempDir recorded;
+    TempDir blocked;
+    writeFile(plain.file("Corvane.ini"), "[DATA]\nPsEnabled=1\n");
+    writeFile(recorded.file("Corvane.ini"), "[DATA]\nPsEnabled=1\nRecord=1\n");
+    writeFile(blocked.file("Corvane.ini"), "[DATA]\nPsEnabled=1\nRecord=1\n");
+    writeFile(blocked.file("Corvane-records"), "");
+    const std::string expected = drive(plain.path());
+    ASSERT_NE(expected.find("9,0,1,"), std::string::npos) << "the drive never braked";
+    EXPECT_EQ(expected.find("Record"), std::string::npos);
+    std::string withRecord = expected;
+    withRecord.replace(withRecord.find("PsEnabled=1\n"), 12, "PsEnabled=1\nRecord=1\n");
+    EXPECT_EQ(drive(recorded.path()), withRecord);
+    EXPECT_EQ(drive(blocked.path()), withRecord);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(recorded.file("Corvane-records")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(readFile(blocked.file("Corvane-records")), "");
+}
+
 }  // namespace
 }  // namespace corvane

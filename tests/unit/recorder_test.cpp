@@ -1,0 +1,323 @@
+// The flight recorder: the text of the records and of the header, the writer thread with a
+// held-back writer, an unwritable folder, the size limit and the folder's rotation. The
+// recorder runs here with the module's code linked in; a recording of a whole drive through
+// the exported entry points, replayed by corvane-sim, is tested in tests/record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "record/format.h"
+#include "record/recorder.h"
+#include "record/writer.h"
+#include "settings/settings_record.h"
+#include "test_files.h"
+
+namespace corvane::record {
+namespace {
+
+using testing_files::readFile;
+using testing_files::TempDir;
+using testing_files::writeFile;
+
+std::string lines(std::initializer_list<Record> records) {
+    CommandState commands{};
+    std::string all;
+    for (const Record& r : records) {
+        char buffer[512];
+        Text text(buffer, sizeof buffer);
+        formatRecord(r, commands, text);
+        all += text.data();
+    }
+    return all;
+}
+
+Record frame(int32_t t, float v, int32_t brake = 0, int32_t power = 0, int32_t reverser = 0, int32_t aux = 0) {
+    return {Kind::frame, {t, floatBits(v), brake, power, reverser, aux}};
+}
+
+TEST(RecordText, CallsAsScriptLinesAndExpectLinesWhenACommandChanges) {
+    EXPECT_EQ(lines({{Kind::load, {}},
+                     {Kind::vehicle, {8, 2}},
+                     {Kind::initialize, {0}},
+                     frame(0, 0.0f),
+                     {Kind::brake, {3}},
+                     {Kind::panel, {53, 1}},
+                     {Kind::sound, {24, 10}},
+                     frame(16, 0.1f, 3),
+                     frame(32, 36.0f, 3),
+                     {Kind::beacon, {70, 0, floatBits(12.5f), 80}},
+                     frame(48, -7.5f, 9, 0, 1, 2),
+                     {Kind::keyDown, {3}},
+                     {Kind::keyUp, {3}},
+                     {Kind::horn, {1}},
+                     {Kind::doorOpen, {}},
+                     {Kind::doorClose, {}},
+                     {Kind::signal, {4}},
+                     {Kind::power, {2}},
+                     {Kind::reverser, {-1}},
+                     {Kind::version, {}},
+                     {Kind::dispose, {}}}),
+              "load\nvehicle 8 2\ninitialize 0\n"
+              "frame 0 0\nexpect brake == 0\nexpect power == 0\nexpect reverser == 0\nexpect aux == 0\n"
+              "brake 3\npanel 53 1\nsound 24 10\n"
+              "frame 16 0.1\nexpect brake == 3\n"
+              "frame 32 36\n"
+              "beacon 70 0 12.5 80\n"
+              "frame 48 -7.5\nexpect brake == 9\nexpect reverser == 1\nexpect aux == 2\n"
+              "keydown 3\nkeyup 3\nhorn 1\ndooropen\ndoorclose\nsignal 4\npower 2\nreverser -1\nversion\ndispose\n");
+}
+
+// Every speed comes back from its text as the same float, as corvane-sim converts it.
+TEST(RecordText, SpeedsReadBackToTheSameFloat) {
+    const float speeds[] = {1.0f / 3.0f,
+                            -0.0f,
+                            123.456789f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::nextafter(60.0f, 100.0f)};
+    for (float v : speeds) {
+        const std::string text = lines({frame(0, v)});
+        const std::string number = text.substr(8, text.find('\n') - 8);
+        const float back = static_cast<float>(std::strtod(number.c_str(), nullptr));
+        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << number;
+    }
+}
+
+TEST(RecordText, LostRecordsAreSaidAndTheNextFrameStatesEveryCommand) {
+    EXPECT_EQ(lines({frame(0, 0.0f, 2), {Kind::lost, {17}}, frame(100, 0.0f, 2)}),
+              "frame 0 0\nexpect brake == 2\nexpect power == 0\nexpect reverser == 0\nexpect aux == 0\n"
+              "# 17 calls lost here: the recorder's buffer was full, so a replay differs from here on\n"
+              "frame 100 0\nexpect brake == 2\nexpect power == 0\nexpect reverser == 0\nexpect aux == 0\n");
+    EXPECT_NE(lines({frame(0, std::nanf(""))}).find("# the host passed a speed that is not a number"),
+              std::string::npos);
+}
+
+// The header of the settings read from TEXT.
+struct HeaderOf {
+    explicit HeaderOf(const std::string& text) {
+        writeFile(dir.file("Corvane.ini"), text);
+        SettingsRecord record;
+        record.load(dir.file("Corvane.ini"));
+        Header header{};
+        copyReadableSettings(record, header.before);
+        record.replaceUnusable();
+        copyReadableSettings(record, header.after);
+        std::memcpy(header.unusable, record.unusable, sizeof header.unusable);
+        char buffer[8192];
+        Text out(buffer, sizeof buffer);
+        formatHeader(header, out);
+        value = out.data();
+        std::memcpy(before, header.before, sizeof before);
+    }
+    TempDir dir;
+    std::string value;
+    SettingValue before[readableSettingCount];
+};
+
+TEST(RecordHeader, WarnsOfEveryUnusableTextAndReplacedValue) {
+    const HeaderOf h(
+        "[DATA]\nPsdecelerate=2,6\nPdecelerate=3.1 ; wet rail\nPsMaxspeed=100,5\nSpeedmeter=0\nMargin=-1\n"
+        "Record=1\n");
+    const char* expected[] = {
+        "# warning: PsMaxspeed: the text \"100,5\" in Corvane.ini is not usable as it stands (a decimal comma); the "
+        "module read it as 100.\n",
+        "# warning: Speedmeter 0 is out of range; the module used 65 instead.\n",
+        "# warning: Psdecelerate: the text \"2,6\" in Corvane.ini is not usable as it stands (a decimal comma); the "
+        "module kept 2.6.\n",
+        "# warning: Pdecelerate: the text \"3.1 ; wet rail\" in Corvane.ini is not usable as it stands (a comment "
+        "after the value); the module kept 2.4.\n",
+        "# warning: Margin -1 is out of range; the module used 10 instead.\n",
+        "\nini Speedmeter 0\n",
+        "\nini Margin -1\n",
+    };
+    for (const char* line : expected) EXPECT_NE(h.value.find(line), std::string::npos) << line << "\nin\n" << h.value;
+    EXPECT_EQ(h.value.find("ini Record"), std::string::npos);
+    EXPECT_EQ(h.value.find("PsEnabled"), h.value.find("ini PsEnabled 1") + 4);  // no warning for usable keys
+}
+
+// The Setup lines, written to an INI file the way corvane-sim writes them, give the module the
+// settings it read, to the last bit.
+TEST(RecordHeader, SetupLinesReadBackToTheSameSettings) {
+    const HeaderOf h("[DATA]\nPsdecelerate=0.30000000000000004\nPdecelerate=1e-300\nBarFullGauge=inf\nWest=2\n");
+    std::string ini = "[DATA]\n";
+    size_t at = 0;
+    while ((at = h.value.find("\nini ", at)) != std::string::npos) {
+        const size_t key = at + 5;
+        const size_t blank = h.value.find(' ', key);
+        const size_t end = h.value.find('\n', blank);
+        ini += h.value.substr(key, blank - key) + "=" + h.value.substr(blank + 1, end - blank - 1) + "\n";
+        at = end;
+    }
+    TempDir dir;
+    writeFile(dir.file("replay.ini"), ini);
+    SettingsRecord replay;
+    replay.load(dir.file("replay.ini"));
+    SettingValue back[readableSettingCount];
+    copyReadableSettings(replay, back);
+    for (int i = 0; i < readableSettingCount - 1; ++i) {  // all but Record
+        EXPECT_EQ(back[i].integer, h.before[i].integer) << h.before[i].key;
+        EXPECT_EQ(std::memcmp(&back[i].number, &h.before[i].number, sizeof(double)), 0) << h.before[i].key;
+    }
+}
+
+class Recording : public ::testing::Test {
+protected:
+    void TearDown() override { abandon(); }
+
+    bool startIn(const std::string& folder, uint64_t maxBytes = defaultMaxFileBytes, bool hold = false) {
+        SettingsRecord defaults;
+        SettingValue values[readableSettingCount];
+        copyReadableSettings(defaults, values);
+        return start(StartOptions{folder.c_str(), maxBytes, defaultKeptRecordings, hold}, values, values,
+                     defaults.unusable);
+    }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            beforeFrame(panel.data(), sound.data());
+            afterFrame(VehicleStateRecord{{0, 0}, 30.0f, i * 16, {}}, HandleCommand{i % 3, 0, 0, 0}, panel.data(),
+                       sound.data());
+        }
+    }
+    std::vector<std::string> recordings() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string folder() const { return dir.file("Corvane-records"); }
+    std::string onlyRecording() const {
+        const std::vector<std::string> names = recordings();
+        return names.size() == 1 ? readFile(folder() + "/" + names[0]) : "";
+    }
+
+    TempDir dir;
+    std::array<int32_t, hostArraySize> panel{};
+    std::array<int32_t, hostArraySize> sound{};
+};
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Far more frames than the ring holds while the writer takes nothing: every call returns, the
+// overflow is dropped, and the file says how many calls were lost, where.
+TEST_F(Recording, AHeldBackWriterLosesTheOverflowAndSaysSo) {
+    ASSERT_TRUE(startIn(folder(), defaultMaxFileBytes, true));
+    add(Kind::load);
+    frames(10000);
+    holdWriter(false);
+    stop();
+    const std::string text = onlyRecording();
+    const size_t lostAt = text.find("# 1809 calls lost here");
+    ASSERT_NE(lostAt, std::string::npos) << text.substr(text.size() - 300);
+    EXPECT_EQ(count(text, "\nframe "), 8191u);
+    EXPECT_EQ(text.find("frame", lostAt), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 8), "dispose\n");
+}
+
+// Host elements that another component changed are recorded before the frame that sees them,
+// once; what the module left in the arrays is not.
+TEST_F(Recording, HostElementsOnlyWhenSomethingElseChangedThem) {
+    ASSERT_TRUE(startIn(folder()));
+    frames(1);
+    sound[24] = 10;
+    panel[60] = 655;
+    frames(2);
+    panel[19] = 44;  // as if the module had left it: the next frame's own output
+    afterFrame(VehicleStateRecord{{0, 0}, 0.0f, 100, {}}, HandleCommand{}, panel.data(), sound.data());
+    frames(1);
+    stop();
+    const std::string text = onlyRecording();
+    EXPECT_EQ(count(text, "sound 24 10\n"), 1u);
+    EXPECT_EQ(count(text, "panel 60 655\n"), 1u);
+    EXPECT_EQ(count(text, "panel 19"), 0u);
+    EXPECT_LT(text.find("panel 60 655\n"), text.find("frame 16 30\n"));
+}
+
+TEST_F(Recording, TheWriterFlushesWhileTheDriveGoesOn) {
+    ASSERT_TRUE(startIn(folder()));
+    add(Kind::load);
+    frames(1);
+    std::string text;
+    for (int waited = 0; waited < 500 && text.find("frame 0 30\n") == std::string::npos; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = onlyRecording();
+    }
+    EXPECT_NE(text.find("load\nframe 0 30\n"), std::string::npos);
+}
+
+// A folder that cannot be made: the calls go on, nothing is recorded, nothing is left behind.
+TEST_F(Recording, AnUnwritableFolderStopsTheRecordingAndNothingElse) {
+    writeFile(dir.file("blocked"), "a file where the folder would be");
+    ASSERT_TRUE(startIn(dir.file("blocked/Corvane-records")));
+    add(Kind::load);
+    frames(20000);
+    stop();
+    EXPECT_FALSE(recorder.on);
+    EXPECT_EQ(readFile(dir.file("blocked")), "a file where the folder would be");
+}
+
+TEST_F(Recording, AFileStopsAtItsSizeLimitWithALastLine) {
+    ASSERT_TRUE(startIn(folder(), 4096));
+    for (int i = 0; i < 50; ++i) {
+        frames(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop();
+    const std::string text = onlyRecording();
+    EXPECT_LE(text.size(), 4096u);
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1),
+              "# The recording stops here: the file reached its size limit.\n");
+}
+
+// The folder keeps the newest recordings by the time in their names (a suffix is newer than
+// the plain name of the same second), and leaves every other file alone.
+TEST_F(Recording, TheFolderKeepsTheNewestTwentyRecordings) {
+    std::filesystem::create_directory(folder());
+    std::vector<std::string> old;
+    for (int i = 0; i < 12; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Corvane-2020%02d01-120000.scn", i + 1);
+        old.push_back(name);
+        std::snprintf(name, sizeof name, "Corvane-2020%02d01-120000-2.scn", i + 1);
+        old.push_back(name);
+    }
+    for (const std::string& name : old) writeFile(folder() + "/" + name, "load\n");
+    for (const char* other : {"notes.txt", "Corvane-2019.scn", "Corvane-20190101-000000.scn.bak"}) {
+        writeFile(folder() + "/" + other, "kept");
+    }
+    ASSERT_TRUE(startIn(folder()));
+    stop();
+    const std::vector<std::string> names = recordings();
+    EXPECT_EQ(names.size(), 23u);
+    for (size_t i = 0; i < old.size(); ++i) {
+        const bool kept = std::find(names.begin(), names.end(), old[i]) != names.end();
+        EXPECT_EQ(kept, i >= 5) << old[i];
+    }
+    for (const char* other : {"notes.txt", "Corvane-2019.scn", "Corvane-20190101-000000.scn.bak"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), other), names.end()) << other;
+    }
+}
+
+TEST_F(Recording, RecordingsOfTheSameSecondGetASuffix) {
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(startIn(folder()));
+        stop();
+    }
+    const std::vector<std::string> names = recordings();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[1], names[2]);
+}
+
+}  // namespace
+}  // namespace corvane::record
