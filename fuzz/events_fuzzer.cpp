@@ -40,6 +40,7 @@
 #include "plugin/module_state.h"
 #include "private_folder.h"
 #include "ps/ps_state.h"
+#include "record/recorder.h"
 #include "settings/settings_record.h"
 
 namespace corvane::fuzzing {
@@ -93,6 +94,9 @@ bool trace = false;
 // in the next (its write condition no longer holds), so that a 1 would stay in a host array
 // that keeps its values. This follows from the write conditions and is not checked by default.
 bool staleOneShots = false;
+// CORVANE_FUZZ_RECORD=1: every input runs with the flight recorder on (Record=1), its calls
+// recorded into Corvane-records beside the fuzzer, so that recording meets hostile calls too.
+bool recording = false;
 
 struct Host {
     explicit Host(ByteReader& input) : in(input) {}
@@ -387,6 +391,7 @@ void run(ByteReader& in) {
     resetModuleState();
     staticStartup();
     chooseSettings(in);
+    if (recording) settings.Record = 1;
 
     Host h(in);
     for (int i = 0; i < panelSize; ++i) h.panel[i] = 0;
@@ -516,6 +521,8 @@ void run(ByteReader& in) {
                 break;
         }
     }
+    // The input ends as a host that unloads the module: a recording still running is closed.
+    record::abandon();
 }
 
 }  // namespace
@@ -524,6 +531,7 @@ void run(ByteReader& in) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     corvane::fuzzing::trace = std::getenv("CORVANE_FUZZ_TRACE") != nullptr;
     corvane::fuzzing::staleOneShots = std::getenv("CORVANE_FUZZ_STALE") != nullptr;
+    corvane::fuzzing::recording = std::getenv("CORVANE_FUZZ_RECORD") != nullptr;
     // No ./ATS.INI is read there, and Dispose writes there.
     corvane::fuzzing::enterPrivateFolder("corvane-events-fuzz");
     return 0;

@@ -10,7 +10,7 @@
 # Environment: FUZZ_BUILD_DIR (default build/fuzz), FUZZ_BUILD_JOBS (default 4),
 # FUZZ_MERGE=1 to merge what the run found into fuzz/corpus (only inputs that add coverage).
 # Reproduce a finding: <build>/<harness> <artifact>; CORVANE_FUZZ_TRACE=1 prints the calls of
-# events_fuzzer.
+# events_fuzzer; CORVANE_FUZZ_RECORD=1 runs events_fuzzer with the flight recorder on.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -21,10 +21,11 @@ bool recordsFolder(char* out, uint32_t size) {
 }
 
 void startRecording(const SettingValue (&before)[readableSettingCount]) {
-    if (settings.Record == 0 || record::recorder.on) {
-        recordCall(record::Kind::load);
+    if (record::recorder.on) {
+        record::add(record::Kind::load, 1);
         return;
     }
+    if (settings.Record == 0) return;
     char folder[record::pathSize];
     if (!recordsFolder(folder, sizeof folder)) return;
     SettingValue after[readableSettingCount];

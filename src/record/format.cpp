@@ -140,7 +140,11 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
     char real[40];
     switch (r.kind) {
         case Kind::none: break;
-        case Kind::load: out.add("load\n"); break;
+        case Kind::load:
+            // A script loads the module once: Load called again cannot be replayed.
+            out.add(v[0] == 0 ? "load\n"
+                              : "# the host called Load again here, which a script cannot: the replay differs here\n");
+            break;
         case Kind::vehicle: out.add("vehicle %d %d\n", v[0], v[1]); break;
         case Kind::initialize: out.add("initialize %d\n", v[0]); break;
         case Kind::frame:

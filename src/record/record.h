@@ -8,7 +8,7 @@ namespace corvane::record {
 
 enum class Kind : int32_t {
     none,
-    load,        // Load
+    load,        // Load: 0 the first of the recording, 1 a later one
     vehicle,     // SetVehicleSpec: brake notches, check notch
     initialize,  // Initialize: its argument
     frame,       // Elapse: time, speed bits, then the returned brake, power, reverser, aux
