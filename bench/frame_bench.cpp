@@ -2,11 +2,15 @@
 //   defaults_standing: the module with its built-in settings (Ps only), train standing;
 //   worst_case_moving: every system on, a moving train, every Ps and P target and slot set;
 //   floor: a function with Elapse's signature that does nothing but return the command,
-//          called the same way: the cost of the call itself.
-// After the runs it prints ns per frame and the ratio of the first two to the floor.
+//          called the same way: the cost of the call itself;
+//   defaults_recording, worst_case_recording: the first two with the flight recorder on
+//          (Record=1). Its writer thread empties the ring every 10 ms, far slower than frames
+//          follow each other here, so these cases pause (untimed) every recordingBatch frames
+//          to let it: the frames measured record, rather than drop into a full ring.
+// After the runs it prints ns per frame and the ratio of each case to the floor.
 //
 //   corvane-bench [--module PATH] [benchmark options]
-//   corvane-bench [--module PATH] --count-frames N [--case worst|floor]
+//   corvane-bench [--module PATH] --count-frames N [--case worst|defaults|floor|worst-recording|defaults-recording]
 // The second form runs N frames of one case without timing them, for instruction counting
 // under callgrind (tools/callgrind-frame.sh): only corvane_bench_counted_frames is counted.
 #include <benchmark/benchmark.h>
@@ -36,6 +40,10 @@ constexpr int32_t frameStepMs = 16;
 // metres in them, so every target stays ahead (or around) it.
 constexpr int framesPerArming = 1024;
 static_assert(framesPerArming * frameStepMs / 3600.0 * armedSpeedKmh < armedRunM);
+// Frames between two pauses of a recording case, and the pause: well within the ring's 8192
+// records, and longer than the writer's 10 ms sleep.
+constexpr int recordingBatch = 4096;
+constexpr useconds_t recordingPauseUs = 25000;
 
 HandleCommand floorCommand{0, 0, 1, 0};
 
@@ -49,6 +57,7 @@ struct Case {
     void (*arm)(Host&) = nullptr;
     bool rearm = false;  // arm again every framesPerArming frames (a moving train)
     float speedKmh = 0.0f;
+    bool recording = false;  // pause every recordingBatch frames for the writer
 };
 
 void standStill(Host& host) { startRun(host); }
@@ -56,15 +65,22 @@ void standStill(Host& host) { startRun(host); }
 std::string modulePath = CORVANE_MODULE_PATH;
 std::unique_ptr<ModuleCopy> defaultsModule;
 std::unique_ptr<ModuleCopy> everySystemModule;
+std::unique_ptr<ModuleCopy> defaultsRecordingModule;
+std::unique_ptr<ModuleCopy> everySystemRecordingModule;
 EntryPoints floorEntries{};
 Case defaultsCase;
 Case worstCase;
 Case floorCase;
+Case defaultsRecordingCase;
+Case worstRecordingCase;
 
 bool prepare() {
     defaultsModule = std::make_unique<ModuleCopy>(modulePath, "");
     everySystemModule = std::make_unique<ModuleCopy>(modulePath, everySystemIni);
-    for (const ModuleCopy* m : {defaultsModule.get(), everySystemModule.get()}) {
+    defaultsRecordingModule = std::make_unique<ModuleCopy>(modulePath, "[DATA]\nRecord=1\n");
+    everySystemRecordingModule = std::make_unique<ModuleCopy>(modulePath, std::string(everySystemIni) + "Record=1\n");
+    for (const ModuleCopy* m : {defaultsModule.get(), everySystemModule.get(), defaultsRecordingModule.get(),
+                                everySystemRecordingModule.get()}) {
         if (!m->loaded()) {
             std::fprintf(stderr, "corvane-bench: %s\n", m->error().c_str());
             return false;
@@ -82,6 +98,12 @@ bool prepare() {
     floorEntries.Elapse = floorElapse;
     floorCase.host.entries = &floorEntries;
     floorCase.arm = standStill;
+    defaultsRecordingCase = defaultsCase;
+    defaultsRecordingCase.host.entries = &defaultsRecordingModule->entries();
+    defaultsRecordingCase.recording = true;
+    worstRecordingCase = worstCase;
+    worstRecordingCase.host.entries = &everySystemRecordingModule->entries();
+    worstRecordingCase.recording = true;
     return true;
 }
 
@@ -94,7 +116,14 @@ void runFrames(benchmark::State& state, Case& c) {
     VehicleStateRecord record{};
     record.speed = c.speedKmh;
     int untilArming = framesPerArming;
+    int untilPause = recordingBatch;
     for (auto _ : state) {
+        if (c.recording && --untilPause == 0) {
+            state.PauseTiming();
+            usleep(recordingPauseUs);
+            state.ResumeTiming();
+            untilPause = recordingBatch;
+        }
         if (--untilArming == 0) {
             if (c.rearm) {
                 state.PauseTiming();
@@ -114,6 +143,8 @@ void runFrames(benchmark::State& state, Case& c) {
 void defaultsStanding(benchmark::State& state) { runFrames(state, defaultsCase); }
 void worstCaseMoving(benchmark::State& state) { runFrames(state, worstCase); }
 void floorCall(benchmark::State& state) { runFrames(state, floorCase); }
+void defaultsRecording(benchmark::State& state) { runFrames(state, defaultsRecordingCase); }
+void worstCaseRecording(benchmark::State& state) { runFrames(state, worstRecordingCase); }
 
 // The console report, keeping each case's time per frame for the summary.
 class Reporter : public benchmark::ConsoleReporter {
@@ -140,7 +171,8 @@ void printSummary(const std::map<std::string, double>& ns) {
     auto floor = ns.find("floor");
     if (floor == ns.end() || floor->second <= 0.0) return;
     std::printf("\nns per frame (ratio to the floor):\n");
-    for (const char* name : {"defaults_standing", "worst_case_moving", "floor"}) {
+    for (const char* name :
+         {"defaults_standing", "worst_case_moving", "floor", "defaults_recording", "worst_case_recording"}) {
         auto it = ns.find(name);
         if (it == ns.end()) continue;
         std::printf("  %-18s %9.1f ns  %6.1fx\n", name, it->second, it->second / floor->second);
@@ -162,11 +194,17 @@ extern "C" __attribute__((noinline)) void corvane_bench_counted_frames(Case* c, 
 
 int countFrames(Case& c, long frames) {
     c.arm(c.host);
+    long sincePause = 0;
     while (frames > 0) {
         const int batch = frames < framesPerArming ? static_cast<int>(frames) : framesPerArming;
         corvane_bench_counted_frames(&c, batch);
         frames -= batch;
+        sincePause += batch;
         if (c.rearm && frames > 0) c.arm(c.host);
+        if (c.recording && sincePause >= recordingBatch) {
+            usleep(recordingPauseUs);
+            sincePause = 0;
+        }
     }
     return 0;
 }
@@ -195,7 +233,11 @@ int main(int argc, char** argv) {
         if (countedCase == "worst") return countFrames(worstCase, countedFrames);
         if (countedCase == "floor") return countFrames(floorCase, countedFrames);
         if (countedCase == "defaults") return countFrames(defaultsCase, countedFrames);
-        std::fprintf(stderr, "corvane-bench: unknown case %s (worst, defaults or floor)\n", countedCase.c_str());
+        if (countedCase == "worst-recording") return countFrames(worstRecordingCase, countedFrames);
+        if (countedCase == "defaults-recording") return countFrames(defaultsRecordingCase, countedFrames);
+        std::fprintf(stderr,
+                     "corvane-bench: unknown case %s (worst, defaults, floor, worst-recording or defaults-recording)\n",
+                     countedCase.c_str());
         return 2;
     }
 
@@ -205,6 +247,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("defaults_standing", defaultsStanding)->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("worst_case_moving", worstCaseMoving)->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("floor", floorCall)->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("defaults_recording", defaultsRecording)->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("worst_case_recording", worstCaseRecording)->ComputeStatistics("min", fastest);
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;

@@ -32,10 +32,10 @@
 
 #include "byte_reader.h"
 #include "cab/cab_state.h"
-#include "plugin/entry_points.h"
-#include "p/p_state.h"
 #include "core/arith.h"
 #include "core/basics.h"
+#include "p/p_state.h"
+#include "plugin/entry_points.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
 #include "private_folder.h"

@@ -2,7 +2,8 @@
 # Instructions per frame, counted by callgrind: the same figure on a busy machine as on an idle
 # one. Counts the heaviest frame (every system on, a moving train, every Ps and P target and
 # slot set), and beside it the module's defaults with the train standing and the bare call of
-# a function with Elapse's signature (the floor). Only the frames are counted: corvane-bench
+# a function with Elapse's signature (the floor), and the first two again with the flight
+# recorder on, with how much more they cost. Only the frames are counted: corvane-bench
 # runs them in corvane_bench_counted_frames, and set-up and arming stay outside.
 #
 #   tools/callgrind-frame.sh [BUILD_DIR] [FRAMES]      (defaults: build/linux 20000)
@@ -50,7 +51,12 @@ per_frame() {
 worst=$(per_frame worst)
 defaults=$(per_frame defaults)
 floor=$(per_frame floor)
+worst_recording=$(per_frame worst-recording)
+defaults_recording=$(per_frame defaults-recording)
+more() { awk -v with="$1" -v without="$2" 'BEGIN { printf "%+.1f%%", (with - without) * 100 / without }'; }
 echo "instructions per frame ($frames frames each, $(basename "$bench") from $build):"
 printf '  worst case, moving:  %6d\n' "$worst"
 printf '  defaults, standing:  %6d\n' "$defaults"
 printf '  floor (bare call):   %6d\n' "$floor"
+printf '  worst case, moving, recording:  %6d  (%s)\n' "$worst_recording" "$(more "$worst_recording" "$worst")"
+printf '  defaults, standing, recording:  %6d  (%s)\n' "$defaults_recording" "$(more "$defaults_recording" "$defaults")"

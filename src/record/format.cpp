@@ -187,16 +187,4 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
     }
 }
 
-int32_t floatBits(float value) {
-    int32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float bitsFloat(int32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 }  // namespace corvane::record

@@ -2,6 +2,7 @@
 // plain integers (floats by their bits), so that appending one is a copy of 32 bytes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace corvane::record {
@@ -36,7 +37,7 @@ struct Record {
 
 static_assert(sizeof(Record) == 32);
 
-int32_t floatBits(float value);
-float bitsFloat(int32_t bits);
+inline int32_t floatBits(float value) { return std::bit_cast<int32_t>(value); }
+inline float bitsFloat(int32_t bits) { return std::bit_cast<float>(bits); }
 
 }  // namespace corvane::record

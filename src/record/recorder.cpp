@@ -91,13 +91,13 @@ void add(Kind kind, int32_t a, int32_t b, int32_t c, int32_t d) {
 }
 
 void beforeFrame(const int32_t* panel, const int32_t* sound) {
-    if (!wanted()) return;
-    // One pass that only compares (cheap, vectorised); the elements themselves only when one
-    // of them changed.
-    int32_t changed = 0;
-    for (int i = 0; i < recordedPanelCount; ++i) changed |= panel[i] ^ recorder.panelLeft[i];
-    for (int i = 0; i < recordedSoundCount; ++i) changed |= sound[i] ^ recorder.soundLeft[i];
-    if (changed == 0) return;
+    if (!wanted()) return;  // a recording that stopped costs the frame nothing more
+    // One comparison of each array as a block (the C library's is vectorised); the elements
+    // one by one only when something changed.
+    if (std::memcmp(panel, recorder.panelLeft, sizeof recorder.panelLeft) == 0 &&
+        std::memcmp(sound, recorder.soundLeft, sizeof recorder.soundLeft) == 0) {
+        return;
+    }
     Ring& ring = recorder.job->ring;
     for (int i = 0; i < recordedPanelCount; ++i) {
         if (panel[i] != recorder.panelLeft[i]) ring.push(Record{Kind::panel, {i, panel[i]}});
@@ -109,7 +109,8 @@ void beforeFrame(const int32_t* panel, const int32_t* sound) {
 
 void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, const int32_t* panel,
                 const int32_t* sound) {
-    if (!wanted()) return;
+    // Only while a recording runs (the caller checks); after the writer stopped, it drops the
+    // records it still gets.
     recorder.job->ring.push(Record{
         Kind::frame,
         {state.time, floatBits(state.speed), command.brake, command.power, command.reverser, command.auxCommand}});

@@ -56,8 +56,8 @@ const char* recordingPath();
 
 void add(Kind kind, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
 
-// Elapse: the host elements that changed since the module left them, before the frame; the
-// frame with its result, after it.
+// Elapse, while a recording runs (recorder.on): the host elements that changed since the
+// module left them, before the frame; the frame with its result, after it.
 void beforeFrame(const int32_t* panel, const int32_t* sound);
 void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, const int32_t* panel,
                 const int32_t* sound);
