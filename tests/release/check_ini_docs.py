@@ -23,9 +23,10 @@ import sys
 import tempfile
 
 WRITTEN_ONLY_KEYS = {"Version", "OutputLogSn", "OutputLogP", "OutputLogPs"}
-# Keys the module reads but does not write back: they belong in the sample (and the guide's
-# table) but are not among the keys Dispose writes, so they are left out of the comparisons.
-READ_ONLY_KEYS = set()
+# Keys the module reads but does not write back, with their defaults: they belong in the sample
+# (and the guide's table) but are not among the keys Dispose writes, so they are left out of the
+# comparisons of what Dispose writes.
+READ_ONLY_KEYS = {"Record": "0"}
 
 
 def run(sim, script):
@@ -86,6 +87,16 @@ def main(argv):
     if [k for k, _ in sample_pairs] != [k for k, _ in defaults]:
         problems.append(f"keys {[k for k, _ in sample_pairs]}, expected the module's {[k for k, _ in defaults]}")
     default_of = dict(defaults)
+    default_of.update(READ_ONLY_KEYS)
+    sample_keys = [line.split("=", 1)[0].strip() for line in sample if "=" in line and not line.startswith(";")]
+    for key in READ_ONLY_KEYS:
+        if sample_keys.count(key) != 1:
+            problems.append(f"{key} should appear once in the sample, found {sample_keys.count(key)}")
+    for line in sample:
+        if "=" in line and not line.startswith(";"):
+            key, value = (part.strip() for part in line.split("=", 1))
+            if key in READ_ONLY_KEYS and not same_value(key, value, READ_ONLY_KEYS[key]):
+                problems.append(f"{key}={value}, but the module's default is {READ_ONLY_KEYS[key]}")
     for key, value in sample_pairs:
         if key in default_of and not same_value(key, value, default_of[key]):
             problems.append(f"{key}={value}, but the module's default is {default_of[key]}")
