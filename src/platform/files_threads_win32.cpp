@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/files_threads.h"
 
@@ -63,7 +64,7 @@ bool makeFolder(const char* path) {
 
 bool listFolder(const char* path, void (*visit)(const char* name, void* context), void* context) {
     char pattern[MAX_PATH + 4];
-    const int n = wsprintfA(pattern, "%s\\*", path);
+    const int n = std::snprintf(pattern, sizeof pattern, "%s\\*", path);
     if (n <= 0 || n >= MAX_PATH) return false;
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(pattern, &entry);

@@ -60,7 +60,9 @@ while read -r name bytes; do
     fi
     if [ "$name" = Elapse ]; then
         # The result pointer comes in as the first stack argument and goes back in EAX.
-        before_ret=$(sed -n '/ret/q;p' <<<"$code" | grep -vE '^\s*$' | tail -n 3)
+        # Registers restored and the frame released do not touch EAX: look past them.
+        before_ret=$(sed -n '/ret/q;p' <<<"$code" | grep -vE '^\s*$' |
+            grep -vE '\s(pop\s+%e(bx|si|di|bp)|add\s+\$0x[0-9a-f]+,%esp)\s*$' | tail -n 3)
         grep -qE 'mov[[:space:]]+%e[a-z]{2},%eax|mov[[:space:]]+0x[0-9a-f]+\(%esp\),%eax' <<<"$before_ret" ||
             fail "Elapse does not hand back its result pointer in EAX: $before_ret"
     fi
