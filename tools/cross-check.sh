@@ -6,7 +6,8 @@
 #     emulator); each script's trace must equal the 64-bit Linux build's byte for byte;
 #  2. the Windows module in a Windows process: the 64-bit corvane-sim.exe with the 64-bit
 #     Corvane.dll under Wine (its loader, attach notification, module path and profile
-#     functions); each script's trace must equal the Linux build's byte for byte;
+#     functions); each script's trace must equal the Linux build's byte for byte; a few scripts
+#     also with the flight recorder on, their recordings replayed by both builds;
 #  3. the INI files: every case of tests/ini-cases/ is loaded and written back by both builds
 #     (Linux profile layer and the platform's own profile functions); the traces, with the
 #     spacing inside lines left out, must be the same, or differ exactly as the case's
@@ -23,7 +24,8 @@
 # difference, and when a tool it needs is missing. CORVANE_LINUX_BUILD, CORVANE_WIN32_BUILD,
 # CORVANE_WIN64_BUILD, CORVANE_LINUX32_BUILD and CORVANE_PE32_BUILD name other build folders;
 # CORVANE_JOBS the parallel build jobs (default: the number of processors); CORVANE_CHECKS the
-# checks to run (default: "1 2 3 4").
+# checks to run (default: "1 2 3 4"); CORVANE_KEEP_WORK=1 leaves the work folder (traces, run
+# folders, recordings) for a look afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -81,7 +83,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-cross-check.XXXXXX")
 wine_started=0
 cleanup() {
     if [ "$wine_started" = 1 ]; then "${wine_env[@]}" "$wine_server" -k 2>/dev/null || true; fi
-    rm -rf "$work"
+    [ -n "${CORVANE_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -179,6 +181,42 @@ check_float() {
 check_windows() {
     step "2. Windows build under Wine against the Linux build"
     compare_traces win64_sim "$work/win64" "Windows trace"
+    check_windows_recording
+}
+
+# A few scripts again under Wine with the flight recorder on (Record=1 through ./ATS.INI, and
+# Dispose at the end, as a host calls it): the trace is the Linux build's of the same script,
+# and the recording the Windows module wrote (its thread, folder and file calls), replayed by
+# the Linux and the Windows build, gives the same frames.
+without_ini() { grep -v '^# ini' "$1" || true; }
+check_windows_recording() {
+    local script name dir recording replay
+    for script in scenarios/demo.scn tests/scenarios/cab-status-hold.scn tests/scenarios/frame-ini-roundtrip.scn; do
+        name=$(basename "$script" .scn)
+        dir="$work/win64-record/$name"
+        mkdir -p "$dir"
+        { echo "ats-ini Record 1"; cat "$script"; grep -q '^dispose' "$script" || echo dispose; } >"$dir/recorded.scn"
+        linux_sim "$dir/linux" "$dir/recorded.scn"
+        run_sim "$dir/windows" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" \
+            --keep "$(winepath_of "$dir")\\run" "$(winepath_of "$dir/recorded.scn")"
+        if cmp -s "$dir/linux" "$dir/windows"; then pass; else
+            differ "$script: Windows trace with Record=1"
+            show_diff "$dir/linux" "$dir/windows"
+        fi
+        recording=$(find "$dir/run/Corvane-records" -name 'Corvane-*.scn' 2>/dev/null | head -n 1 || true)
+        if [ -z "$recording" ]; then
+            differ "$script: the Windows module left no recording"
+            continue
+        fi
+        linux_sim "$dir/replay-linux" "$recording"
+        win64_sim "$dir/replay-windows" "$recording"
+        for replay in replay-linux replay-windows; do
+            if cmp -s <(without_ini "$dir/linux") <(without_ini "$dir/$replay"); then pass; else
+                differ "$script: $replay of the Windows recording"
+                show_diff <(without_ini "$dir/linux") <(without_ini "$dir/$replay")
+            fi
+        done
+    done
 }
 
 # --- 3. INI files ------------------------------------------------------------------------
