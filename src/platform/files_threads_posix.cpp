@@ -1,5 +1,11 @@
 // POSIX: threads through pthreads, the folder through opendir, the file through open and write
 // (no buffering of the C library between the writer and the kernel).
+
+// 64-bit file offsets and inode numbers in a 32-bit build too: without them readdir stops
+// with EOVERFLOW at the first entry of a large file system.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>

@@ -35,6 +35,7 @@ void release() {
 bool start(const StartOptions& options, const SettingValue (&before)[readableSettingCount],
            const SettingValue (&after)[readableSettingCount], const UnusableText (&unusable)[readableSettingCount]) {
     if (recorder.on) return true;
+    if (std::strlen(options.folder) >= pathSize) return false;  // never a cut path
     void* memory = std::calloc(1, sizeof(Allocation));
     if (memory == nullptr) return false;
     Allocation* a = new (memory) Allocation;
@@ -44,7 +45,7 @@ bool start(const StartOptions& options, const SettingValue (&before)[readableSet
     std::memcpy(job.header.before, before, sizeof before);
     std::memcpy(job.header.after, after, sizeof after);
     std::memcpy(job.header.unusable, unusable, sizeof unusable);
-    std::snprintf(job.folder, sizeof job.folder, "%s", options.folder);
+    std::memcpy(job.folder, options.folder, std::strlen(options.folder) + 1);
     job.maxFileBytes = options.maxFileBytes;
     job.keptRecordings = options.keptRecordings;
     job.hold.store(options.holdWriter, std::memory_order_relaxed);

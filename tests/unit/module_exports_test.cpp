@@ -3,6 +3,7 @@
 // of a freshly loaded module.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +11,9 @@
 
 #include "core/records.h"
 #include "test_files.h"
+
+// <link.h> declares the program's dynamic section; a statically linked one has none.
+#pragma weak _DYNAMIC
 
 namespace corvane {
 namespace {
@@ -130,6 +134,9 @@ std::string drive(const std::string& folder) {
 // Recording changes nothing the host or the INI file sees, and the Record key is never
 // written: not when a recording runs, not when its folder cannot be made.
 TEST(ModuleExports, RecordingChangesNothingElse) {
+    // A static program (the 32-bit cross-check build) gives a loaded module a C library of its
+    // own that cannot start threads; the recorder's own tests cover that build.
+    if (_DYNAMIC == nullptr) GTEST_SKIP() << "a statically linked program cannot run a loaded module's threads";
     TempDir plain;
     TempDir recorded;
     TempDir blocked;
