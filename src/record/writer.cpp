@@ -45,8 +45,10 @@ bool older(const char* a, int suffixA, const char* b, int suffixB) {
 }
 
 struct Oldest {
+    const char* own;  // the recording being written: counted, never removed
     int count;
     int suffix;
+    bool found;
     char name[256];
 };
 
@@ -54,9 +56,12 @@ void visitRecording(const char* name, void* context) {
     Oldest& oldest = *static_cast<Oldest*>(context);
     int suffix = 0;
     if (std::strlen(name) >= sizeof oldest.name || !parseRecordingName(name, suffix)) return;
-    if (oldest.count++ == 0 || older(name, suffix, oldest.name, oldest.suffix)) {
+    ++oldest.count;
+    if (std::strcmp(name, oldest.own) == 0) return;
+    if (!oldest.found || older(name, suffix, oldest.name, oldest.suffix)) {
         std::memcpy(oldest.name, name, std::strlen(name) + 1);
         oldest.suffix = suffix;
+        oldest.found = true;
     }
 }
 
@@ -99,7 +104,7 @@ bool openRecording(WriterJob& job) {
         if (result == platform::CreateResult::failed) return false;
     }
     if (job.file.handle == nullptr) return false;
-    removeOldRecordings(job.folder, job.keptRecordings);
+    removeOldRecordings(job.folder, name, job.keptRecordings);
     Text header(job.text, sizeof job.text);
     formatHeader(job.header, header);
     job.textLength = static_cast<uint32_t>(header.length());
@@ -131,10 +136,11 @@ void recordingName(char* out, uint32_t size, const platform::LocalTime& d, int s
                   d.second, tail);
 }
 
-void removeOldRecordings(const char* folder, int keep) {
+void removeOldRecordings(const char* folder, const char* own, int keep) {
     for (;;) {
         Oldest oldest{};
-        if (!platform::listFolder(folder, visitRecording, &oldest) || oldest.count <= keep) return;
+        oldest.own = own;
+        if (!platform::listFolder(folder, visitRecording, &oldest) || oldest.count <= keep || !oldest.found) return;
         char path[pathSize];
         if (!joinPath(path, sizeof path, folder, oldest.name) || !platform::removeFile(path)) return;
     }

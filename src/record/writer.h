@@ -49,7 +49,8 @@ void runWriter(void* argument);
 // The recording's file name for DATE, with SUFFIX (2, 3, ...) when the plain name exists.
 void recordingName(char* out, uint32_t size, const platform::LocalTime& date, int suffix);
 
-// Removes the oldest recordings in FOLDER until at most KEEP are left.
-void removeOldRecordings(const char* folder, int keep);
+// Removes the oldest recordings in FOLDER until at most KEEP are left, never OWN (the file name
+// of the recording being written, even when the clock has gone back behind older names).
+void removeOldRecordings(const char* folder, const char* own, int keep);
 
 }  // namespace corvane::record

@@ -292,6 +292,8 @@ TEST_F(Recording, TheFolderKeepsTheNewestTwentyRecordings) {
         old.push_back(name);
     }
     for (const std::string& name : old) writeFile(folder() + "/" + name, "load\n");
+    // A name from a clock that was ahead: newer than the recording made now, which stays anyway.
+    writeFile(folder() + "/Corvane-29991231-235959.scn", "load\n");
     for (const char* other : {"notes.txt", "Corvane-2019.scn", "Corvane-20190101-000000.scn.bak"}) {
         writeFile(folder() + "/" + other, "kept");
     }
@@ -301,8 +303,17 @@ TEST_F(Recording, TheFolderKeepsTheNewestTwentyRecordings) {
     EXPECT_EQ(names.size(), 23u);
     for (size_t i = 0; i < old.size(); ++i) {
         const bool kept = std::find(names.begin(), names.end(), old[i]) != names.end();
-        EXPECT_EQ(kept, i >= 5) << old[i];
+        EXPECT_EQ(kept, i >= 6) << old[i];
     }
+    EXPECT_NE(std::find(names.begin(), names.end(), "Corvane-29991231-235959.scn"), names.end());
+    const char* others[] = {"notes.txt", "Corvane-2019.scn", "Corvane-20190101-000000.scn.bak",
+                            "Corvane-29991231-235959.scn"};
+    const auto known = [&](const std::string& n) {
+        return std::find(old.begin(), old.end(), n) != old.end() ||
+               std::find(std::begin(others), std::end(others), n) != std::end(others);
+    };
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [&](const std::string& n) { return !known(n); }), 1)
+        << "the recording made now";
     for (const char* other : {"notes.txt", "Corvane-2019.scn", "Corvane-20190101-000000.scn.bak"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), other), names.end()) << other;
     }
