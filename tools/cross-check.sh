@@ -325,6 +325,16 @@ check_shipped_dll() {
         linux_sim "$work/ini-linux/$name" "$work/ini-pe32/$name.scn"
     done < <(ini_cases)
     compare_runs "$work/ini-linux" pe32_sim "$work/ini-pe32/runs" "INI case through the 32-bit DLL" "${cases[@]}"
+    # With Record=1 the DLL asks for its writer thread, which this one-thread loader refuses:
+    # nothing is recorded, and the drive is the Linux build's all the same.
+    mkdir -p "$work/pe32-record"
+    { echo "ats-ini Record 1"; cat scenarios/demo.scn; echo dispose; } >"$work/pe32-record/demo.scn"
+    linux_sim "$work/pe32-record/linux" "$work/pe32-record/demo.scn"
+    pe32_sim "$work/pe32-record/pe32" "$work/pe32-record/demo.scn"
+    if cmp -s "$work/pe32-record/linux" "$work/pe32-record/pe32"; then pass; else
+        differ "scenarios/demo.scn with Record=1: trace of the 32-bit DLL"
+        show_diff "$work/pe32-record/linux" "$work/pe32-record/pe32"
+    fi
 }
 
 if selected 1 || selected 2 || selected 4; then reference_traces; fi

@@ -429,6 +429,93 @@ BOOL WINAPI WritePrivateProfileStringA(const char* section, const char* key, con
     return 0;
 }
 
+// --- the flight recorder's calls -----------------------------------------------------------
+// The module starts a writer thread only when its INI file asks for a recording (Record=1).
+// This process runs no thread but its own, so the thread is refused: the module then records
+// nothing and goes on. The file calls only that thread makes fail as in a folder that cannot
+// be written; the others are as on Windows.
+HANDLE WINAPI CreateThread(void*, DWORD, uint32_t, uint32_t, DWORD, DWORD*) {
+    setLastError(8 /* ERROR_NOT_ENOUGH_MEMORY */);
+    return 0;
+}
+
+void WINAPI FreeLibraryAndExitThread(HANDLE, DWORD) {
+    endProcess(1, "the module ends a thread that does not exist (FreeLibraryAndExitThread)");
+}
+
+// No reference counts: a module stays until the end of the run anyway.
+BOOL WINAPI GetModuleHandleExA(DWORD flags, const char* name, HANDLE* module) {
+    constexpr DWORD fromAddress = 4;
+    HANDLE found = 0;
+    if ((flags & fromAddress) != 0) {
+        if (Image* image = imageContaining(addressOf(name))) found = image->base();
+        if (found == 0) setLastError(errorModNotFound);
+    } else {
+        found = name == nullptr ? addressOf(&programModule) : moduleNamed(name);
+    }
+    if (module != nullptr) *module = found;
+    return found != 0 ? 1 : 0;
+}
+
+DWORD WINAPI GetTickCount() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<DWORD>(static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u);
+}
+
+struct SystemTime {
+    uint16_t year, month, dayOfWeek, day, hour, minute, second, milliseconds;
+};
+static_assert(sizeof(SystemTime) == 16);
+
+void WINAPI GetLocalTime(SystemTime* out) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    *out = SystemTime{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+                      static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+                      static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+                      static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(now.tv_nsec / 1000000)};
+}
+
+DWORD WINAPI GetFileAttributesA(const char* name) {
+    std::string path;
+    struct stat st {};
+    if (!linuxPathOf(name, path) || stat(path.c_str(), &st) != 0) {
+        setLastError(errno == ENOTDIR || path.empty() ? errorPathNotFound : errorFileNotFound);
+        return 0xFFFFFFFFu;  // INVALID_FILE_ATTRIBUTES
+    }
+    return S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+}
+
+// FindFirstFileA finds one file at most: there is never a next one.
+BOOL WINAPI FindNextFileA(HANDLE handle, FindData*) {
+    setLastError(objectOf(handle, KernelObject::Kind::search) != nullptr ? 18 /* ERROR_NO_MORE_FILES */
+                                                                         : errorInvalidHandle);
+    return 0;
+}
+
+BOOL WINAPI CreateDirectoryA(const char*, void*) {
+    setLastError(5 /* ERROR_ACCESS_DENIED */);
+    return 0;
+}
+
+BOOL WINAPI DeleteFileA(const char*) {
+    setLastError(5 /* ERROR_ACCESS_DENIED */);
+    return 0;
+}
+
+HANDLE WINAPI CreateFileA(const char*, DWORD, DWORD, void*, DWORD, DWORD, HANDLE) {
+    setLastError(5 /* ERROR_ACCESS_DENIED */);
+    return invalidHandleValue;
+}
+
+BOOL WINAPI WriteFile(HANDLE, const void*, DWORD, DWORD*, void*) {
+    setLastError(errorInvalidHandle);
+    return 0;
+}
+
 // --- text in the ANSI code page -------------------------------------------------------------
 // The code page is taken as single-byte with each byte its own code point (Latin-1): the
 // runtime converts only the plain ASCII text of the C locale.
@@ -482,20 +569,30 @@ int32_t WINAPI WideCharToMultiByte(DWORD, DWORD, const WCHAR* text, int32_t leng
     { #name, functionAddress(&name) }
 const SystemExport exports[] = {
     EXPORT(CloseHandle),
+    EXPORT(CreateDirectoryA),
+    EXPORT(CreateFileA),
     EXPORT(CreateSemaphoreW),
+    EXPORT(CreateThread),
+    EXPORT(DeleteFileA),
     EXPORT(DeleteCriticalSection),
     EXPORT(EnterCriticalSection),
     EXPORT(FindClose),
     EXPORT(FindFirstFileA),
+    EXPORT(FindNextFileA),
     EXPORT(FreeLibrary),
+    EXPORT(FreeLibraryAndExitThread),
     EXPORT(GetCurrentThreadId),
+    EXPORT(GetFileAttributesA),
     EXPORT(GetLastError),
+    EXPORT(GetLocalTime),
     EXPORT(GetModuleFileNameA),
     EXPORT(GetModuleHandleA),
+    EXPORT(GetModuleHandleExA),
     EXPORT(GetModuleHandleW),
     EXPORT(GetPrivateProfileIntA),
     EXPORT(GetPrivateProfileStringA),
     EXPORT(GetProcAddress),
+    EXPORT(GetTickCount),
     EXPORT(InitializeCriticalSection),
     EXPORT(IsDBCSLeadByteEx),
     EXPORT(LeaveCriticalSection),
@@ -513,6 +610,7 @@ const SystemExport exports[] = {
     EXPORT(VirtualQuery),
     EXPORT(WaitForSingleObject),
     EXPORT(WideCharToMultiByte),
+    EXPORT(WriteFile),
     EXPORT(WritePrivateProfileStringA),
 };
 #undef EXPORT
