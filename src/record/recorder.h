@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plugin/records.h"
+#include "core/records.h"
 #include "record/record.h"
 #include "settings/settings_record.h"
 
