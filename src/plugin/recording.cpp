@@ -1,7 +1,6 @@
 #include "plugin/recording.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/platform.h"
 #include "record/writer.h"
