@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host_os.h"
+#include "ini_explain.h"
 #include "output.h"
 #include "session.h"
 #include "sweep.h"
@@ -28,12 +29,14 @@ constexpr const char* usage =
     "usage: corvane-sim [OPTIONS] SCRIPT            run a script: its trace on standard output\n"
     "       corvane-sim [OPTIONS] --check SCRIPT...  run many scripts as tests: PASS or FAIL for each\n"
     "       corvane-sim [OPTIONS] --sweep NAME=FROM:TO:STEP SCRIPT  run it for each value of ${NAME}\n"
+    "       corvane-sim --explain-ini FILE           what the module makes of an INI file, key by key\n"
     "  --module PATH   the module to load (default: the one built beside corvane-sim)\n"
     "  --events        print a readable event log instead of the trace\n"
     "  --plot FILE     also write an SVG chart of the run over the train position\n"
     "  --keep DIR      run in DIR (new or empty) and leave it there afterwards\n"
     "  --check         run every SCRIPT in its own run folder; exit status 1 if one failed\n"
     "  --sweep NAME=FROM:TO:STEP  run SCRIPT with ${NAME} at each value; a table, --plot one chart\n"
+    "  --explain-ini FILE  explain FILE as the module reads it beside itself: values, warnings, write-back\n"
     "  --strict        treat warnings about the script as bad lines (exit status 2)\n"
     "  --version       print corvane-sim's version and the module's GetPluginVersion\n"
     "  --help          print this help\n";
@@ -43,6 +46,7 @@ struct Options {
     std::string module;
     std::string plot;
     std::string keep;
+    std::string explainIni;
     bool events = false;
     bool check = false;
     bool strict = false;
@@ -84,6 +88,8 @@ Options parseOptions(int argc, char** argv) {
             options.module = value("--module");
         } else if (is("--plot")) {
             options.plot = value("--plot");
+        } else if (is("--explain-ini")) {
+            options.explainIni = value("--explain-ini");
         } else if (is("--keep")) {
             options.keep = value("--keep");
         } else if (is("--sweep")) {
@@ -97,6 +103,13 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (options.version) return options;
+    if (!options.explainIni.empty()) {
+        if (!options.scripts.empty() || options.check || options.sweeping || options.events || !options.plot.empty() ||
+            !options.keep.empty()) {
+            throw Failure{exitBadInput, std::string("--explain-ini takes a file and no other option\n") + usage};
+        }
+        return options;
+    }
     if (options.scripts.empty()) throw Failure{exitBadInput, std::string("no SCRIPT given\n") + usage};
     if (options.sweeping) {
         if (options.check || options.events || !options.keep.empty()) {
@@ -271,6 +284,22 @@ int sweep(const Options& options) {
     return status;
 }
 
+// --explain-ini: the file as the module reads it beside itself.
+int explainIniFile(const Options& options) {
+    const std::string& path = options.explainIni;
+    std::string text, error;
+    if (!readScript(path, text, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
+    const std::string label = fs::path(path).filename().string();
+    std::string out = label + " as the module reads it as its own INI file, the one beside it (" +
+                      os::defaultModuleName() + " reads the file of its own name with .ini).\n" +
+                      "An ATS.INI in the simulator's working folder is read first; a key set here wins.\n" +
+                      "Dispose writes every key back to this file.\n\n";
+    out += formatExplanation(explainIni({{label, path}}));
+    std::fputs(out.c_str(), stdout);
+    if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
+    return exitDone;
+}
+
 // --check: every script in its own run folder, one verdict line each, then the counts.
 int checkAll(const Options& options) {
     const fs::path module = modulePath(options);
@@ -310,6 +339,7 @@ int main(int argc, char** argv) {
     try {
         Options options = parseOptions(argc, argv);
         if (options.version) return printVersion(options);
+        if (!options.explainIni.empty()) return explainIniFile(options);
         if (options.sweeping) return sweep(options);
         return options.check ? checkAll(options) : runOne(options);
     } catch (const Failure& f) {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+
+#include "ini_explain.h"
 
 namespace corvane::sim {
 
@@ -74,6 +77,13 @@ void Runner::apply(const cmd::Load&) {
     // The event log's first line: the module and its version.
     if (events_) events_->begin(module_.api().GetPluginVersion());
     note("module loaded; Load");
+    if (events_) {
+        // What the module makes of the INI files it has just read, as --explain-ini says it.
+        const std::string iniName = std::filesystem::path(settings_.iniPath).filename().string();
+        for (const std::string& text :
+             explanationEvents(explainIni({{"ATS.INI", "ATS.INI"}, {iniName, settings_.iniPath}})))
+            note(text);
+    }
     module_.api().Load();
 }
 

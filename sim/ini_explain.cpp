@@ -1,0 +1,630 @@
+#include "ini_explain.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "settings/settings_record.h"
+
+namespace corvane::sim {
+
+namespace {
+
+enum class Kind { Integer, Real, Text };
+
+// The module's twenty keys, in its order, with what their values mean. SWITCHLOW to SWITCHHIGH
+// are the values a switch key knows; OTHERVALUES says what the others do. RANGE says which
+// values Load replaces and with what.
+struct KeySpec {
+    const char* name;
+    Kind kind;
+    int32_t SettingsRecord::*integer;
+    double SettingsRecord::*real;
+    std::string SettingsRecord::*text;
+    const char* range;
+    int32_t switchLow, switchHigh;
+    const char* otherValues;
+    const char* zeroMeans = nullptr;  // what 0, the value of a word, does
+};
+
+constexpr int32_t noSwitch = 1, noSwitchHigh = 0;  // low above high: not a switch
+
+constexpr KeySpec keySpecs[] = {
+    {"SnEnabled", Kind::Integer, &SettingsRecord::SnEnabled, nullptr, nullptr, nullptr, 0, 1,
+     "only 1 switches Sn on: this value leaves Sn off", "Sn off"},
+    {"PEnabled", Kind::Integer, &SettingsRecord::PEnabled, nullptr, nullptr, nullptr, 0, 2,
+     "lights the P lamps and sounds but never brakes, and the train runs unprotected: write 1 (emergency mode), "
+     "2 (service mode) or 0 (off)",
+     "P off"},
+    {"PsEnabled", Kind::Integer, &SettingsRecord::PsEnabled, nullptr, nullptr, nullptr, 0, 1,
+     "shows the Ps lamps and sounds but never brakes, and the train runs unprotected: write 1 (on) or 0 (off)",
+     "Ps off"},
+    {"EBEnabled", Kind::Integer, &SettingsRecord::EBEnabled, nullptr, nullptr, nullptr, 0, 1,
+     "only 1 switches EB on: this value leaves EB off", "EB off"},
+    {"LogEnabled", Kind::Integer, &SettingsRecord::LogEnabled, nullptr, nullptr, "below 0 becomes 0", noSwitch,
+     noSwitchHigh, nullptr},
+    {"PsMaxspeed", Kind::Integer, &SettingsRecord::PsMaxspeed, nullptr, nullptr, "below Speedmeter becomes 120",
+     noSwitch, noSwitchHigh, nullptr},
+    {"Speedmeter", Kind::Integer, &SettingsRecord::Speedmeter, nullptr, nullptr, "0 or less becomes 65", noSwitch,
+     noSwitchHigh, nullptr},
+    {"Psdecelerate", Kind::Real, nullptr, &SettingsRecord::Psdecelerate, nullptr, "0 or less becomes 2.6", noSwitch,
+     noSwitchHigh, nullptr},
+    {"Pdecelerate", Kind::Real, nullptr, &SettingsRecord::Pdecelerate, nullptr, "0 or less becomes 2.4", noSwitch,
+     noSwitchHigh, nullptr},
+    {"BarFullGauge", Kind::Real, nullptr, &SettingsRecord::BarFullGauge, nullptr, "0 or less becomes 140", noSwitch,
+     noSwitchHigh, nullptr},
+    {"BarFullNumber", Kind::Integer, &SettingsRecord::BarFullNumber, nullptr, nullptr, "0 or less becomes 60", noSwitch,
+     noSwitchHigh, nullptr},
+    {"SnSpeedTimer", Kind::Integer, &SettingsRecord::SnSpeedTimer, nullptr, nullptr, "below 0 becomes 550", noSwitch,
+     noSwitchHigh, nullptr},
+    {"DIR", Kind::Integer, &SettingsRecord::DIR, nullptr, nullptr, nullptr, 0, 1,
+     "only 1 switches the power cut with open doors on: this value leaves it off", "no power cut"},
+    {"Margin", Kind::Integer, &SettingsRecord::Margin, nullptr, nullptr, "below 0 becomes 10", noSwitch, noSwitchHigh,
+     nullptr},
+    {"ATCdisplay", Kind::Integer, &SettingsRecord::ATCdisplay, nullptr, nullptr, nullptr, noSwitch, noSwitchHigh,
+     nullptr, "the status interface off"},
+    {"West", Kind::Integer, &SettingsRecord::West, nullptr, nullptr, nullptr, 0, 2, "acts as 0 (the standard P)",
+     "the standard P"},
+    {"Version", Kind::Text, nullptr, nullptr, &SettingsRecord::Version, nullptr, noSwitch, noSwitchHigh, nullptr},
+    {"OutputLogSn", Kind::Text, nullptr, nullptr, &SettingsRecord::OutputLogSn, nullptr, noSwitch, noSwitchHigh,
+     nullptr},
+    {"OutputLogP", Kind::Text, nullptr, nullptr, &SettingsRecord::OutputLogP, nullptr, noSwitch, noSwitchHigh, nullptr},
+    {"OutputLogPs", Kind::Text, nullptr, nullptr, &SettingsRecord::OutputLogPs, nullptr, noSwitch, noSwitchHigh,
+     nullptr},
+};
+constexpr size_t keyCount = std::size(keySpecs);
+
+constexpr const char* section = "DATA";
+
+// The module hands its key names to the profile functions padded with blanks to 17 characters.
+std::string padded(const char* name) {
+    std::string key = name;
+    key.resize(std::max<size_t>(key.size(), 17), ' ');
+    return key;
+}
+
+// --- The lines of a file, scanned by the profile functions' rules ---
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::optional<size_t> moduleKey(std::string_view name) {
+    for (size_t k = 0; k < keyCount; ++k) {
+        if (sameName(name, keySpecs[k].name)) return k;
+    }
+    return std::nullopt;
+}
+
+// Edits (letters changed, added or dropped, in any case) between A and B.
+size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The module's key a misspelt NAME probably means, or none.
+const char* likelyKey(std::string_view name) {
+    for (const KeySpec& spec : keySpecs) {
+        if (editDistance(name, spec.name) <= 2) return spec.name;
+    }
+    return nullptr;
+}
+
+// A key line of the first [DATA] section.
+struct FoundKey {
+    int line = 0;
+    bool hasValue = false;
+    std::string text;
+};
+
+struct ScannedFile {
+    bool exists = false;
+    bool dataSection = false;
+    FoundKey keys[keyCount];
+    std::vector<LineNote> notes;
+};
+
+// A UTF-16 file (known by its byte-order mark) as 8-bit text, for its line structure only:
+// characters outside ASCII become '?'.
+std::string narrowUtf16(std::string_view bytes) {
+    const bool little = bytes[0] == '\xFF';
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        unsigned first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+        unsigned unit = little ? (second << 8 | first) : (first << 8 | second);
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return text;
+}
+
+std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+ScannedFile scanFile(const IniSource& source) {
+    ScannedFile scan;
+    std::ifstream in(source.path, std::ios::binary);
+    if (!in) return scan;
+    scan.exists = true;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) bytes = narrowUtf16(bytes);
+    std::string_view all = bytes;
+    if (all.starts_with("\xEF\xBB\xBF")) all.remove_prefix(3);
+
+    enum class Where { beforeSections, data, laterData, other };
+    Where where = Where::beforeSections;
+    std::string sectionName;
+    auto note = [&](int line, const std::string& text) { scan.notes.push_back({source.label, line, text}); };
+    int number = 0;
+    for (size_t pos = 0; pos < all.size();) {
+        size_t end = all.find_first_of("\r\n", pos);
+        std::string_view text = all.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? all.size() : end + (all.substr(end, 2) == "\r\n" ? 2 : 1);
+        ++number;
+        std::string_view body = trim(text);
+        if (body.empty() || body.front() == ';') continue;
+        if (body.front() == '[' && body.find(']') != std::string_view::npos) {
+            std::string_view name = trim(body.substr(1, body.find(']') - 1));
+            if (!sameName(name, section)) {
+                where = Where::other;
+                sectionName = name;
+            } else if (scan.dataSection) {
+                where = Where::laterData;
+                note(number,
+                     "a second [DATA] section: the module reads only the first, so every key under this "
+                     "header is ignored");
+            } else {
+                where = Where::data;
+                scan.dataSection = true;
+            }
+            continue;
+        }
+        const size_t equals = text.find('=');
+        std::string_view name = equals == std::string_view::npos ? body : trim(text.substr(0, equals));
+        std::string_view value = equals == std::string_view::npos ? std::string_view() : trim(text.substr(equals + 1));
+        value = trim(value.substr(0, value.find('\0')));
+        const std::optional<size_t> key = moduleKey(name);
+        if (where != Where::data) {
+            if (!key) continue;  // other sections are the business of other programs
+            std::string place = where == Where::beforeSections ? "before any section"
+                                : where == Where::laterData    ? "in the second [DATA] section"
+                                                               : "in section [" + sectionName + "]";
+            note(number, std::string(keySpecs[*key].name) + " " + place +
+                             ": the module reads its keys only from the first [DATA] section, so this line is ignored");
+            continue;
+        }
+        if (key) {
+            FoundKey& found = scan.keys[*key];
+            if (found.line != 0) {
+                note(number, std::string(keySpecs[*key].name) + " again: ignored; line " + std::to_string(found.line) +
+                                 " counts, and is the line Dispose rewrites");
+                continue;
+            }
+            found = FoundKey{number, equals != std::string_view::npos, std::string(value)};
+            continue;
+        }
+        std::string message = "'" + std::string(name) + "' is not a key of the module: ignored, and left as it is";
+        if (name.front() == '#') {
+            message = "'#' does not start a comment in an INI file: this line is read as a key named " +
+                      inQuotes(name) + ", which the module ignores (start comments with ';')";
+        } else if (name.front() == '[') {
+            message = inQuotes(name) + " lacks its ']': it is no section header, and the keys below stay in [DATA]";
+        } else if (const char* likely = likelyKey(name)) {
+            message += " (did you mean " + std::string(likely) + "?)";
+        }
+        note(number, message);
+    }
+    return scan;
+}
+
+// --- Values ---
+
+std::string formatInteger(int32_t value) { return std::to_string(value); }
+
+// The shortest text that reads back as VALUE.
+std::string formatReal(double value) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+std::string valueText(const KeySpec& spec, const SettingsRecord& record) {
+    switch (spec.kind) {
+        case Kind::Integer: return formatInteger(record.*spec.integer);
+        case Kind::Real: return formatReal(record.*spec.real);
+        case Kind::Text: return record.*spec.text;
+    }
+    return {};
+}
+
+bool sameValue(const KeySpec& spec, const SettingsRecord& a, const SettingsRecord& b) {
+    switch (spec.kind) {
+        case Kind::Integer: return a.*spec.integer == b.*spec.integer;
+        case Kind::Real: return a.*spec.real == b.*spec.real || (std::isnan(a.*spec.real) && std::isnan(b.*spec.real));
+        case Kind::Text: return a.*spec.text == b.*spec.text;
+    }
+    return true;
+}
+
+// A record whose numbers all hold one of two values that no file is expected to hold: a file
+// that leaves a field at both has not set it.
+SettingsRecord probeRecord(int which) {
+    SettingsRecord record;
+    for (const KeySpec& spec : keySpecs) {
+        if (spec.integer) record.*spec.integer = which == 0 ? INT32_MIN + 7 : INT32_MIN + 11;
+        if (spec.real) record.*spec.real = which == 0 ? -1.25e300 : -2.5e300;
+    }
+    return record;
+}
+
+// What the module's own reading takes from one file: for each key, the value if the file sets
+// it.
+struct FileValues {
+    bool set[keyCount] = {};
+    SettingsRecord values;
+};
+
+FileValues readValues(const std::string& path) {
+    SettingsRecord a = probeRecord(0), b = probeRecord(1);
+    a.load(path);
+    b.load(path);
+    const SettingsRecord untouchedA = probeRecord(0), untouchedB = probeRecord(1);
+    FileValues file;
+    file.values = a;
+    for (size_t k = 0; k < keyCount; ++k) {
+        const KeySpec& spec = keySpecs[k];
+        if (spec.kind == Kind::Text) continue;
+        file.set[k] = !sameValue(spec, a, untouchedA) || !sameValue(spec, b, untouchedB);
+        if (!file.set[k] || !sameValue(spec, a, untouchedA)) continue;
+        // The file holds the first probe's own value: the second probe has it.
+        if (spec.integer) file.values.*spec.integer = b.*spec.integer;
+        if (spec.real) file.values.*spec.real = b.*spec.real;
+    }
+    return file;
+}
+
+// The texts Dispose writes for RECORD, by the module's own writing, into a scratch file.
+std::vector<std::string> disposeTexts(SettingsRecord record) {
+    record.clearLogFlags();
+    std::error_code ec;
+    static int serial = 0;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path(ec) /
+        ("corvane-sim-explain-" + std::to_string(stamp) + "-" + std::to_string(++serial) + ".ini");
+    std::vector<std::string> texts;
+    const std::string path = scratch.string();
+    record.transfer(path, SettingsRecord::Direction::writing);
+    for (const KeySpec& spec : keySpecs) {
+        char text[1024];
+        platform::getProfileString(section, padded(spec.name).c_str(), "", text, sizeof text, path.c_str());
+        texts.emplace_back(text);
+    }
+    std::filesystem::remove(scratch, ec);
+    return texts;
+}
+
+// --- Warnings about a value's text ---
+
+// The length of the number at the start of TEXT as an integer key reads it: a sign, a 0x, 0o
+// or 0b prefix and digits.
+size_t integerPrefix(std::string_view text, bool& prefixed) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    prefixed =
+        i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'o' || text[i + 1] == 'b');
+    if (prefixed) i += 2;
+    const size_t digits = i;
+    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) ||
+                               (prefixed && std::isxdigit(static_cast<unsigned char>(text[i])))))
+        ++i;
+    return i == digits ? 0 : i;
+}
+
+bool wholeReal(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return *end == '\0';
+}
+
+// What is wrong with a text that a real-number key cannot read.
+std::string unreadableReal(const std::string& text) {
+    std::string withPoint = text;
+    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+    if (text.find(',') != std::string::npos && wholeReal(withPoint)) {
+        return inQuotes(text) + " has a decimal comma, which is not a number to the module: write " + withPoint;
+    }
+    const size_t comment = text.find_first_of(";#");
+    if (comment != std::string::npos && wholeReal(std::string(trim(std::string_view(text).substr(0, comment))))) {
+        return inQuotes(text) +
+               " has a comment after the value, which makes the whole value unreadable: put the "
+               "comment on a line of its own";
+    }
+    return inQuotes(text) + " is not a number the module can read (a plain number with a point, such as 2.8)";
+}
+
+// What is surprising in the text of an integer key that reads as VALUE; empty when nothing is.
+std::string integerSurprise(std::string_view text, int32_t value) {
+    bool prefixed = false;
+    const size_t length = integerPrefix(text, prefixed);
+    const std::string number = std::to_string(value);
+    if (length == 0) return inQuotes(text) + " is not a number: the module reads it as " + number;
+    std::string_view rest = trim(text.substr(length));
+    if (rest.empty()) {
+        if (prefixed) return inQuotes(text) + " reads as " + number + ", and Dispose writes it as " + number;
+        // Leading zeros and a plus sign are harmless; a number beyond 32 bits wraps.
+        std::string_view digits = text.substr(text[0] == '+' || text[0] == '-' ? 1 : 0);
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        const std::string magnitude = value < 0 ? number.substr(1) : number;
+        if (digits != magnitude) return inQuotes(text) + " is beyond the 32-bit range and reads as " + number;
+        return {};
+    }
+    switch (rest.front()) {
+        case ',':
+            return inQuotes(text) + " has a decimal comma: the module reads " + number +
+                   ", the digits before it, and Dispose writes " + number + " over the line";
+        case '.':
+            return inQuotes(text) + " is not a whole number: the module reads " + number +
+                   ", the digits before the point, and Dispose writes " + number + " over the line";
+        case ';':
+        case '#':
+            return inQuotes(text) + " has a comment after the value: the module reads " + number +
+                   ", but Dispose writes " + number +
+                   " over the line and the comment is lost (put comments on lines of their own)";
+        default:
+            return inQuotes(text) + " reads as " + number +
+                   ": only the number at the start counts, and Dispose writes " + number + " over the rest";
+    }
+}
+
+bool isQuoted(std::string_view text) {
+    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+}
+
+}  // namespace
+
+int IniExplanation::warningCount() const {
+    int count = static_cast<int>(notes.size());
+    for (const KeyExplanation& key : keys) count += static_cast<int>(key.warnings.size());
+    return count;
+}
+
+IniExplanation explainIni(const std::vector<IniSource>& sources) {
+    IniExplanation result;
+    SettingsRecord record;  // the defaults, then each file over them, as the module reads them
+    const SettingsRecord defaults;
+    std::vector<ScannedFile> scans;
+    // For each key: the source whose value the record holds (-1: the default).
+    std::vector<int> from(keyCount, -1);
+    // For each key: the last source with a line for it, and what the record held before that
+    // source.
+    std::vector<int> lineSource(keyCount, -1);
+    std::vector<SettingsRecord> before(keyCount);
+    std::vector<bool> lineRead(keyCount, false);
+    for (size_t s = 0; s < sources.size(); ++s) {
+        scans.push_back(scanFile(sources[s]));
+        const ScannedFile& scan = scans.back();
+        if (!scan.exists) {
+            result.missing.push_back(sources[s].label);
+            continue;
+        }
+        if (!scan.dataSection) {
+            result.notes.push_back(
+                {sources[s].label, 0,
+                 "no [DATA] section: the module reads nothing from this file" +
+                     std::string(s + 1 == sources.size() ? "; Dispose adds the section at its end" : "")});
+        }
+        const FileValues values = readValues(sources[s].path);
+        for (size_t k = 0; k < keyCount; ++k) {
+            if (scan.keys[k].line != 0) {
+                lineSource[k] = static_cast<int>(s);
+                before[k] = record;
+                lineRead[k] = values.set[k];
+            }
+            if (!values.set[k]) continue;
+            const KeySpec& spec = keySpecs[k];
+            if (spec.integer) record.*spec.integer = values.values.*spec.integer;
+            if (spec.real) record.*spec.real = values.values.*spec.real;
+            from[k] = static_cast<int>(s);
+        }
+        result.notes.insert(result.notes.end(), scan.notes.begin(), scan.notes.end());
+    }
+
+    SettingsRecord used = record;
+    used.replaceUnusable();  // Load's checks
+    const std::vector<std::string> writes = disposeTexts(used);
+
+    for (size_t k = 0; k < keyCount; ++k) {
+        const KeySpec& spec = keySpecs[k];
+        KeyExplanation key;
+        key.key = spec.name;
+        key.writes = writes[k];
+        const int ls = lineSource[k];
+        const FoundKey* found = ls >= 0 ? &scans[ls].keys[k] : nullptr;
+        if (found != nullptr) {
+            key.file = sources[ls].label;
+            key.line = found->line;
+            key.text = found->text;
+        }
+        const std::string where = found != nullptr ? key.file + " line " + std::to_string(key.line) : std::string();
+        auto warn = [&](const std::string& text) { key.warnings.push_back(where + ": " + text); };
+        // Where the value came from, in a few words.
+        auto origin = [&](int source) {
+            return source < 0 ? std::string("the default") : "the value " + sources[source].label + " sets";
+        };
+
+        if (spec.kind == Kind::Text) {
+            key.used = "-";
+            key.origin = Origin::WrittenOnly;
+            key.why = "written only, never read";
+            if (found != nullptr && found->text != key.writes) {
+                warn("the module never reads " + key.key + ", and Dispose writes " + inQuotes(key.writes) + " over " +
+                     inQuotes(found->text));
+            }
+            result.keys.push_back(std::move(key));
+            continue;
+        }
+
+        key.used = valueText(spec, used);
+        const bool replaced = !sameValue(spec, record, used);
+        if (replaced) {
+            key.origin = Origin::Replaced;
+            key.why = "replaced by Load";
+        } else if (from[k] >= 0) {
+            key.origin = Origin::Read;
+            key.why = from[k] == ls ? "read" : "read from " + sources[from[k]].label;
+        } else {
+            key.origin = Origin::Default;
+            key.why = found == nullptr                          ? "default (no line)"
+                      : !found->hasValue || found->text.empty() ? "default (no value)"
+                                                                : "default (text unusable)";
+        }
+
+        if (found != nullptr && !found->hasValue) {
+            warn(inQuotes(key.key) + " has no '=': the module reads it as missing and uses " + origin(from[k]) +
+                 "; Dispose writes " + key.key + "=" + key.writes + " on this line");
+        } else if (found != nullptr && found->text.empty()) {
+            warn(key.key + "= has no value: the module keeps " + origin(from[k]));
+        } else if (found != nullptr) {
+            std::string_view text = found->text;
+            if (isQuoted(text)) text = text.substr(1, text.size() - 2);
+            if (spec.kind == Kind::Real && !lineRead[k]) {
+                warn(unreadableReal(found->text) + ". The module uses " + origin(from[k]) + " (" +
+                     valueText(spec, before[k]) + "), and Dispose writes " + key.writes + " over this line");
+            } else if (spec.kind == Kind::Integer && lineRead[k]) {
+                std::string surprise = integerSurprise(text, record.*spec.integer);
+                if (spec.zeroMeans != nullptr && record.*spec.integer == 0 && !surprise.empty())
+                    surprise += std::string(", which means ") + spec.zeroMeans;
+                if (!surprise.empty()) warn(surprise);
+            }
+            if (isQuoted(found->text)) {
+                warn("the quotes around " + inQuotes(text) +
+                     " are taken off, and Dispose writes the value without them");
+            }
+        }
+        if (spec.switchLow <= spec.switchHigh) {
+            const int32_t v = used.*spec.integer;
+            if (v < spec.switchLow || v > spec.switchHigh) {
+                std::string text = key.key + "=" + key.used + " " + spec.otherValues;
+                if (found != nullptr) {
+                    warn(text);
+                } else {
+                    key.warnings.push_back(text);
+                }
+            }
+        }
+        if (replaced) {
+            std::string text = key.key + " " + valueText(spec, record) + " is out of range (" + spec.range +
+                               "): Load uses " + key.used + ", and Dispose writes " + key.writes + " back";
+            if (found != nullptr) {
+                warn(text);
+            } else {
+                key.warnings.push_back(text);
+            }
+        }
+        result.keys.push_back(std::move(key));
+    }
+    return result;
+}
+
+namespace {
+
+std::string cell(std::string text, size_t width) {
+    if (text.size() > width) text = text.substr(0, width - 3) + "...";
+    text.resize(width, ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string formatExplanation(const IniExplanation& e) {
+    std::string out;
+    for (const std::string& label : e.missing) {
+        out += label + ": no such file: every key keeps its default" + "\n";
+    }
+    out += "key            line  text found            module uses  why                       Dispose writes\n";
+    for (const KeyExplanation& key : e.keys) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%4d", key.line);
+        std::string row = cell(key.key, 15) + (key.line > 0 ? line : std::string("   -")) + "  " +
+                          cell(key.line > 0 ? key.text : "-", 22) + cell(key.used, 13) + cell(key.why, 26) + key.writes;
+        out += row + "\n";
+        for (const std::string& w : key.warnings) out += "    warning: " + w + "\n";
+    }
+    if (!e.notes.empty()) out += "\nOther lines:\n";
+    for (const LineNote& note : e.notes) {
+        out += "    warning: " + note.file + (note.line > 0 ? " line " + std::to_string(note.line) : std::string()) +
+               ": " + note.text + "\n";
+    }
+    const int warnings = e.warningCount();
+    out += "\n" +
+           (warnings == 0 ? std::string("no warnings")
+                          : std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s")) +
+           "\n";
+    return out;
+}
+
+std::vector<std::string> explanationEvents(const IniExplanation& e) {
+    std::vector<std::string> lines;
+    std::string defaults;
+    for (const KeyExplanation& key : e.keys) {
+        if (key.origin == Origin::WrittenOnly && key.line == 0) continue;
+        if (key.line == 0 && key.origin == Origin::Default && key.warnings.empty()) {
+            defaults += (defaults.empty() ? "" : ", ") + key.key;
+            continue;
+        }
+        std::string text = "setting " + key.key;
+        if (key.line > 0)
+            text += " (" + key.file + " line " + std::to_string(key.line) + ": " + inQuotes(key.text) + ")";
+        text += key.origin == Origin::WrittenOnly ? ": " + key.why : ": uses " + key.used + ", " + key.why;
+        text += "; Dispose writes " + key.writes;
+        lines.push_back(text);
+        for (const std::string& w : key.warnings) lines.push_back("setting warning: " + w);
+    }
+    for (const LineNote& note : e.notes) {
+        lines.push_back("setting warning: " + note.file +
+                        (note.line > 0 ? " line " + std::to_string(note.line) : std::string()) + ": " + note.text);
+    }
+    if (lines.empty()) {
+        std::string files;
+        for (const std::string& label : e.missing) files += (files.empty() ? "" : " and no ") + label;
+        lines.push_back("settings: " + (files.empty() ? std::string("no key set") : "no " + files) +
+                        ", every setting at its default");
+    } else if (!defaults.empty()) {
+        lines.push_back("settings at their defaults: " + defaults);
+    }
+    return lines;
+}
+
+}  // namespace corvane::sim
