@@ -558,6 +558,13 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
     return result;
 }
 
+SettingsRecord settingsAfterLoad(const std::vector<IniSource>& sources) {
+    SettingsRecord record;
+    for (const IniSource& source : sources) record.load(source.path);
+    record.replaceUnusable();
+    return record;
+}
+
 namespace {
 
 std::string cell(std::string text, size_t width) {

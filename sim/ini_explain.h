@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings_record.h"
+
 namespace corvane::sim {
 
 // An INI file the module reads, in the order it reads them: ./ATS.INI first, then the file
@@ -52,6 +54,9 @@ struct IniExplanation {
 // Explains the files as the module would read them at load, the last of SOURCES being the file
 // beside the module.
 IniExplanation explainIni(const std::vector<IniSource>& sources);
+
+// The settings as the module holds them after Load, read from SOURCES by the module's own code.
+SettingsRecord settingsAfterLoad(const std::vector<IniSource>& sources);
 
 // The report of --explain-ini: a table of the keys, the warnings under their key, then the notes.
 std::string formatExplanation(const IniExplanation& explanation);

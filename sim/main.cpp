@@ -290,9 +290,10 @@ int explainIniFile(const Options& options) {
     std::string text, error;
     if (!readScript(path, text, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
     const std::string label = fs::path(path).filename().string();
-    std::string out = label + " as the module reads it as its own INI file, the one beside it (" +
-                      os::defaultModuleName() + " reads the file of its own name with .ini).\n" +
-                      "An ATS.INI in the simulator's working folder is read first; a key set here wins.\n" +
+    const fs::path module = os::defaultModuleName();
+    std::string out = label + ", read as the module reads its own INI file, the one beside it (" + module.string() +
+                      " reads " + fs::path(module).replace_extension(".ini").string() +
+                      ").\nAn ATS.INI in the simulator's working folder is read first; a key set here wins.\n"
                       "Dispose writes every key back to this file.\n\n";
     out += formatExplanation(explainIni({{label, path}}));
     std::fputs(out.c_str(), stdout);

@@ -11,9 +11,14 @@ namespace corvane::sim {
 
 namespace {
 
-// Page layout in pixels.
-constexpr double pageWidth = 1100, pageHeight = 600;
-constexpr double plotLeft = 80, plotRight = 880, plotTop = 60, plotBottom = 530;
+// Page layout in pixels. The top of the plot moves down by the rows of beacon labels above it,
+// the page grows by the rows of the cab strip under it.
+constexpr double pageWidth = 1100;
+constexpr double plotLeft = 80, plotRight = 840, plotHeight = 420;
+constexpr double headTop = 56;   // below the subtitle: the first row of beacon labels
+constexpr double labelRow = 14;  // one row of beacon labels
+constexpr double stripRow = 15;  // one row of the cab strip
+constexpr double legendLeft = plotRight + 24;
 
 constexpr const char* speedColour = "#1f5fbf";
 constexpr const char* limitColour = "#e07b00";
@@ -22,6 +27,11 @@ constexpr const char* serviceColour = "#f2b134";
 constexpr const char* beaconColour = "#555555";
 constexpr const char* standColour = "#2a8f3c";
 constexpr const char* inkColour = "#222";
+
+// The colour of each system's beacons, lamps and sounds.
+constexpr const char* systemColours[] = {"#7d3c98", "#117a8b", "#8b5a2b"};  // Ps, P, Sn
+constexpr const char* ebColour = "#555555";
+const char* colourOf(BeaconSystem s) { return systemColours[static_cast<int>(s)]; }
 
 // One colour per run of a sweep, in turn.
 constexpr const char* runColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
@@ -76,6 +86,8 @@ Axis makeAxis(double low, double high, int ticks, double pixelLow, double pixelH
 struct Canvas {
     Axis x, y;
     std::string svg;
+    // The plot's top and bottom, the cab strip's (equal without one) and the page's height.
+    double top = 0, bottom = 0, stripTop = 0, stripBottom = 0, height = 0;
 
     double px(double positionM) const { return x.map(positionM); }
     double py(double speedKmh) const { return y.map(speedKmh); }
@@ -88,9 +100,9 @@ struct Canvas {
         svg += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\"" +
                (attributes.empty() ? "" : " " + attributes) + "/>";
     }
-    void rect(double left, double top, double width, double height, const std::string& attributes) {
-        svg += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(width) + "\" height=\"" +
-               num(height) + "\" " + attributes + "/>";
+    void rect(double left, double upper, double width, double tall, const std::string& attributes) {
+        svg += "<rect x=\"" + num(left) + "\" y=\"" + num(upper) + "\" width=\"" + num(width) + "\" height=\"" +
+               num(tall) + "\" " + attributes + "/>";
     }
     // TEXT is markup: escape what comes from outside.
     void text(double left, double baseline, const std::string& text, const std::string& attributes = {}) {
@@ -119,7 +131,8 @@ std::string stroke(const char* colour, double width, const char* dash = nullptr)
            (dash != nullptr ? std::string(" stroke-dasharray=\"") + dash + "\"" : std::string());
 }
 
-// The axes that hold every sample and beacon of the runs.
+// The axes that hold every sample and beacon of the runs; the speed axis is placed on the page
+// by layOut.
 Canvas makeCanvas(const std::vector<const Plot*>& plots) {
     double xMin = 0, xMax = 0, vMin = 0, vMax = 10;
     bool first = true;
@@ -136,22 +149,283 @@ Canvas makeCanvas(const std::vector<const Plot*>& plots) {
         }
         for (const Plot::Passed& b : plot->beacons()) include(b.x);
     }
-    return Canvas{
-        makeAxis(xMin, xMax, 10, plotLeft, plotRight), makeAxis(vMin, vMax * 1.05, 8, plotBottom, plotTop), {}};
+    Canvas c;
+    c.x = makeAxis(xMin, xMax, 10, plotLeft, plotRight);
+    c.y = makeAxis(vMin, vMax * 1.05, 8, 0, 0);
+    return c;
+}
+
+// Puts the plot below LABELROWS rows of beacon labels and the cab strip of STRIPROWS rows
+// under it; LEGENDHEIGHT is what the legend beside the plot needs from the plot's top.
+void layOut(Canvas& c, int labelRows, int stripRows, double legendHeight) {
+    c.top = headTop + labelRows * labelRow + 8;
+    c.bottom = c.top + plotHeight;
+    c.y.pixelLow = c.bottom;
+    c.y.pixelHigh = c.top;
+    c.stripTop = c.bottom + (stripRows > 0 ? 30 : 0);
+    c.stripBottom = c.stripTop + stripRows * stripRow;
+    c.height = std::max(c.stripBottom + (stripRows > 0 ? 50 : 60), c.top + legendHeight);
+}
+
+// --- Beacon labels: each in the lowest row above the plot where it fits beside the labels
+// already there, joined to its beacon by a leader line. ---
+
+struct BeaconLabel {
+    double px;
+    std::string text;
+    std::string title;  // the beacon as the event log names it
+    const char* colour;
+    int row = 0;
+    bool leftOfLine = false;  // ends at the line: no room to its right
+};
+
+// About the width of TEXT at 11 px.
+double textWidth(const std::string& text) {
+    size_t chars = 0;
+    for (char ch : text) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;  // UTF-8 characters
+    return 6.3 * static_cast<double>(chars);
+}
+
+std::vector<BeaconLabel> beaconLabels(const Canvas& c, const std::vector<const Plot*>& plots) {
+    std::vector<BeaconLabel> labels;
+    std::vector<std::pair<double, BeaconRecord>> drawn;
+    for (const Plot* plot : plots) {
+        for (const Plot::Passed& b : plot->beacons()) {
+            // The same beacon passed again (backing up, or by another run of a sweep) is drawn once.
+            auto same = [&](const std::pair<double, BeaconRecord>& d) {
+                return d.first == b.x && d.second.type == b.beacon.type && d.second.signal == b.beacon.signal &&
+                       d.second.optional == b.beacon.optional;
+            };
+            if (std::any_of(drawn.begin(), drawn.end(), same)) continue;
+            drawn.emplace_back(b.x, b.beacon);
+            const std::vector<BeaconMeaning> meanings = beaconMeanings(b.beacon, plot->systems());
+            BeaconLabel label{c.px(b.x), {}, describeBeacon(b.beacon) + " at " + num(b.x) + " m", beaconColour};
+            for (const BeaconMeaning& m : meanings) label.text += (label.text.empty() ? "" : " + ") + m.text;
+            if (meanings.empty()) {
+                label.text = "type " + std::to_string(b.beacon.type) + ": no system on acts on it";
+            } else {
+                label.colour = colourOf(meanings.front().system);
+            }
+            labels.push_back(std::move(label));
+        }
+    }
+    // From right to left, each label in the lowest row where it fits left of the labels already
+    // there and where no label in a row below reaches over its beacon: leader lines then cross
+    // no label.
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const BeaconLabel& a, const BeaconLabel& b) { return a.px < b.px; });
+    struct Span {
+        double left, right;
+    };
+    std::vector<std::vector<Span>> rows;
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+        BeaconLabel& label = *it;
+        const double width = textWidth(label.text);
+        label.leftOfLine = label.px + 3 + width > pageWidth - 8;
+        const Span span =
+            label.leftOfLine ? Span{label.px - 3 - width, label.px - 3} : Span{label.px + 3, label.px + 3 + width};
+        auto fits = [&](const std::vector<Span>& row) {
+            return std::none_of(row.begin(), row.end(),
+                                [&](const Span& o) { return span.left < o.right + 8 && o.left < span.right + 8; });
+        };
+        auto reaches = [&](const std::vector<Span>& row) {
+            return std::any_of(row.begin(), row.end(),
+                               [&](const Span& o) { return o.left <= label.px && label.px <= o.right; });
+        };
+        size_t row = 0, firstFit = rows.size();
+        for (; row < rows.size(); ++row) {
+            if (fits(rows[row])) {
+                firstFit = std::min(firstFit, row);
+                break;
+            }
+            if (reaches(rows[row])) break;  // a row above would put the leader through this one
+        }
+        if (row < rows.size() && !fits(rows[row])) row = firstFit;
+        if (row >= rows.size()) {
+            row = rows.size();
+            rows.emplace_back();
+        }
+        rows[row].push_back(span);
+        label.row = static_cast<int>(row);
+    }
+    return labels;
+}
+
+int labelRows(const std::vector<BeaconLabel>& labels) {
+    int rows = 0;
+    for (const BeaconLabel& l : labels) rows = std::max(rows, l.row + 1);
+    return rows;
+}
+
+// Each beacon: a dashed line over the plot (and, faint, over the cab strip), a leader up to its
+// label, and the label.
+void drawBeacons(Canvas& c, const std::vector<BeaconLabel>& labels) {
+    c.open("beacons", "font-size=\"11\"");
+    for (const BeaconLabel& l : labels) {
+        const double baseline = c.top - 8 - l.row * labelRow;
+        c.svg += "<g><title>" + escapeXml(l.title) + "</title>";
+        c.line(l.px, c.top, l.px, c.bottom, stroke(l.colour, 1.2, "5,4"));
+        if (c.stripBottom > c.stripTop) c.line(l.px, c.stripTop, l.px, c.stripBottom, stroke(l.colour, 0.8, "2,3"));
+        c.line(l.px, c.top, l.px, baseline + 2, stroke(l.colour, 0.8));
+        c.text(l.leftOfLine ? l.px - 3 : l.px + 3, baseline, escapeXml(l.text),
+               "fill=\"" + std::string(l.colour) + "\"" + (l.leftOfLine ? " text-anchor=\"end\"" : ""));
+        c.svg += "</g>\n";
+    }
+    c.close();
+}
+
+// --- The cab strip ---
+
+// The lamps and sounds the strip can show, in its order: Ps, P, Sn, then EB.
+struct CabElement {
+    int index;
+    bool sound;
+    const char* colour;
+};
+constexpr CabElement cabElements[] = {
+    {11, false, systemColours[0]}, {12, false, systemColours[0]}, {13, false, systemColours[0]},
+    {14, false, systemColours[0]}, {15, false, systemColours[0]}, {10, true, systemColours[0]},
+    {11, true, systemColours[0]},  {12, true, systemColours[0]},  {13, true, systemColours[0]},
+    {2, false, systemColours[1]},  {3, false, systemColours[1]},  {4, false, systemColours[1]},
+    {5, false, systemColours[1]},  {6, false, systemColours[1]},  {2, true, systemColours[1]},
+    {23, true, systemColours[1]},  {4, true, systemColours[1]},   {6, true, systemColours[1]},
+    {7, true, systemColours[1]},   {0, false, systemColours[2]},  {1, false, systemColours[2]},
+    {0, true, systemColours[2]},   {1, true, systemColours[2]},   {20, true, systemColours[2]},
+    {21, true, systemColours[2]},  {22, true, systemColours[2]},  {10, false, ebColour},
+    {3, true, ebColour},
+};
+
+// A stretch of the strip: a lamp lit or blinking, a sound playing in a loop.
+struct Stretch {
+    double from, to;
+    bool blinking;
+};
+
+// The stretches where a lamp was lit: lit spells less than 500 ms apart make one blinking
+// stretch. A lamp still lit at the end runs to the end.
+std::vector<Stretch> litStretches(const std::vector<Plot::Change>& changes, double endX) {
+    struct Spell {
+        double from, to;
+        int32_t fromMs, toMs;
+    };
+    std::vector<Spell> spells;
+    for (size_t k = 0; k < changes.size(); ++k) {
+        if (changes[k].value == 0) continue;
+        size_t off = k + 1;
+        while (off < changes.size() && changes[off].value != 0) ++off;
+        const bool ends = off < changes.size();
+        spells.push_back(
+            {changes[k].x, ends ? changes[off].x : endX, changes[k].timeMs, ends ? changes[off].timeMs : INT32_MAX});
+        k = off;
+    }
+    // Short spells close together are blinking; a long one is lit, even right after blinking.
+    auto isShort = [](const Spell& s) { return static_cast<int64_t>(s.toMs) - s.fromMs <= 600; };
+    std::vector<Stretch> stretches;
+    for (size_t k = 0; k < spells.size();) {
+        Stretch s{spells[k].from, spells[k].to, false};
+        size_t next = k + 1;
+        while (isShort(spells[k]) && next < spells.size() && isShort(spells[next]) &&
+               static_cast<int64_t>(spells[next].fromMs) - spells[next - 1].toMs <= 500) {
+            s.to = spells[next].to;
+            s.blinking = true;
+            ++next;
+        }
+        stretches.push_back(s);
+        k = next;
+    }
+    return stretches;
+}
+
+// The rows the strip needs: the elements the run used.
+std::vector<CabElement> usedElements(const Plot& plot) {
+    std::vector<CabElement> used;
+    for (const CabElement& e : cabElements) {
+        const auto& changes = e.sound ? plot.sounds() : plot.lamps();
+        auto found = changes.find(e.index);
+        if (found == changes.end()) continue;
+        // A sound counts once it is started; a lamp once it is lit.
+        const bool counts = std::any_of(found->second.begin(), found->second.end(), [&](const Plot::Change& ch) {
+            return e.sound ? ch.value == 1 || ch.value == 0 : ch.value != 0;
+        });
+        if (counts) used.push_back(e);
+    }
+    return used;
+}
+
+void drawCabStrip(Canvas& c, const Plot& plot, const std::vector<CabElement>& rows) {
+    if (rows.empty()) return;
+    c.open("cab", "font-size=\"11\" fill=\"#222\"");
+    c.svg += "<text transform=\"translate(" + num(plotLeft - 14) + "," + num((c.stripTop + c.stripBottom) / 2) +
+             ") rotate(-90)\" font-size=\"12\" text-anchor=\"middle\">cab</text>\n";
+    c.rect(plotLeft, c.stripTop, plotRight - plotLeft, c.stripBottom - c.stripTop,
+           "fill=\"none\" stroke=\"#bbb\" stroke-width=\"1\"");
+    c.svg += "\n";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const CabElement& e = rows[r];
+        const double top = c.stripTop + static_cast<double>(r) * stripRow, mid = top + stripRow / 2;
+        if (r > 0) c.line(plotLeft, top, plotRight, top, "stroke=\"#e4e4e4\" stroke-width=\"1\"");
+        const std::string name = e.sound ? soundName(e.index) : panelName(e.index);
+        const std::string element = (e.sound ? "sound " : "panel ") + std::to_string(e.index);
+        c.svg += "<g class=\"" + std::string(e.sound ? "sound" : "lamp") + "\"><title>" + escapeXml(name) + " (" +
+                 element + ")</title>";
+        c.text(plotRight + 8, mid + 4, escapeXml(name) + " \u00b7 " + element,
+               "fill=\"" + std::string(e.colour) + "\"");
+        if (!e.sound) {
+            for (const Stretch& s : litStretches(plot.lamps().at(e.index), plot.endX())) {
+                double a = c.px(std::min(s.from, s.to)), b = c.px(std::max(s.from, s.to));
+                if (b - a < 3) b = a + 3;
+                const std::string fill = s.blinking ? "url(#blink-" + std::string(e.colour + 1) + ")" : e.colour;
+                c.rect(a, top + 3, b - a, stripRow - 6,
+                       "class=\"" + std::string(s.blinking ? "blinking" : "lit") + "\" fill=\"" + fill +
+                           "\" stroke=\"" + e.colour + "\" stroke-width=\"0.8\"");
+            }
+        } else {
+            const std::vector<Plot::Change>& commands = plot.sounds().at(e.index);
+            for (size_t k = 0; k < commands.size(); ++k) {
+                const double px = c.px(commands[k].x);
+                if (commands[k].value == 1) {
+                    // A one-shot start: a tick with a head.
+                    c.svg += "<path class=\"once\" d=\"M" + num(px) + "," + num(top + 2) + " l4,0 l-4,5 l-4,-5 z M" +
+                             num(px) + "," + num(top + 7) + " L" + num(px) + "," + num(top + stripRow - 2) +
+                             "\" fill=\"" + e.colour + "\" stroke=\"" + e.colour + "\" stroke-width=\"1.2\"/>";
+                } else if (commands[k].value == 0) {
+                    // Playing in a loop until the next command.
+                    const double to = k + 1 < commands.size() ? c.px(commands[k + 1].x) : c.px(plot.endX());
+                    c.rect(px, mid - 2, std::max(to - px, 3.0), 4,
+                           "class=\"loop\" fill=\"" + std::string(e.colour) + "\" fill-opacity=\"0.6\"");
+                }
+            }
+        }
+        c.svg += "</g>\n";
+    }
+    c.close();
+}
+
+// Diagonal stripes for blinking lamps, one pattern per colour.
+void drawPatterns(Canvas& c) {
+    c.svg += "<defs>";
+    for (const char* colour : {systemColours[0], systemColours[1], systemColours[2], ebColour}) {
+        c.svg += "<pattern id=\"blink-" + std::string(colour + 1) +
+                 "\" patternUnits=\"userSpaceOnUse\" width=\"6\" height=\"6\" patternTransform=\"rotate(45)\">"
+                 "<rect width=\"3\" height=\"6\" fill=\"" +
+                 colour + "\"/></pattern>";
+    }
+    c.svg += "</defs>\n";
 }
 
 // --- The layers, from the bottom up. ---
 
 void drawPage(Canvas& c, const std::string& title, const std::string& subtitle) {
     c.svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    c.svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(pageWidth) + "\" height=\"" + num(pageHeight) +
-             "\" viewBox=\"0 0 " + num(pageWidth) + " " + num(pageHeight) +
+    c.svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(pageWidth) + "\" height=\"" + num(c.height) +
+             "\" viewBox=\"0 0 " + num(pageWidth) + " " + num(c.height) +
              "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
     c.svg += "<title>" + escapeXml(title) + "</title>\n";
     c.svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    c.text(plotLeft, 28, escapeXml(title), "font-size=\"18\" font-weight=\"bold\"");
+    drawPatterns(c);
+    c.text(plotLeft, 26, escapeXml(title), "font-size=\"18\" font-weight=\"bold\"");
     c.svg += "\n";
-    c.text(plotLeft, 47, escapeXml(subtitle), "font-size=\"12\" fill=\"#444\"");
+    c.text(plotLeft, 44, escapeXml(subtitle), "font-size=\"12\" fill=\"#444\"");
     c.svg += "\n";
 }
 
@@ -168,7 +442,7 @@ void drawBraking(Canvas& c, const std::vector<Plot::Sample>& samples) {
         while (k < samples.size() && samples[k].braking == kind) to = samples[k++].x;
         double a = c.px(std::min(from, to)), b = c.px(std::max(from, to));
         if (b - a < 2) b = a + 2;
-        c.rect(a, plotTop, b - a, plotBottom - plotTop,
+        c.rect(a, c.top, b - a, c.bottom - c.top,
                "fill=\"" + std::string(kind == Braking::Emergency ? emergencyColour : serviceColour) +
                    "\" fill-opacity=\"0.22\"");
         c.svg += "\n";
@@ -189,7 +463,8 @@ void eachTick(const Axis& axis, Draw draw) {
 void drawGrid(Canvas& c) {
     c.open("grid", "stroke=\"#dddddd\" stroke-width=\"1\"");
     eachTick(c.x, [&](double v, const std::string&) {
-        c.line(c.px(v), plotTop, c.px(v), plotBottom);
+        c.line(c.px(v), c.top, c.px(v), c.bottom);
+        if (c.stripBottom > c.stripTop) c.line(c.px(v), c.stripTop, c.px(v), c.stripBottom);
         c.svg += "\n";
     });
     eachTick(c.y, [&](double v, const std::string&) {
@@ -199,7 +474,8 @@ void drawGrid(Canvas& c) {
     c.close();
     c.open("ticks", "font-size=\"12\" fill=\"#222\"");
     eachTick(c.x, [&](double v, const std::string& label) {
-        c.text(c.px(v), plotBottom + 18, label, "text-anchor=\"middle\"");
+        c.text(c.px(v), c.bottom + 18, label, "text-anchor=\"middle\"");
+        if (c.stripBottom > c.stripTop) c.text(c.px(v), c.stripBottom + 16, label, "text-anchor=\"middle\"");
         c.svg += "\n";
     });
     eachTick(c.y, [&](double v, const std::string& label) {
@@ -207,9 +483,9 @@ void drawGrid(Canvas& c) {
         c.svg += "\n";
     });
     c.close();
-    c.text((plotLeft + plotRight) / 2, plotBottom + 45, "train position (m)",
-           "font-size=\"14\" text-anchor=\"middle\"");
-    c.svg += "\n<text transform=\"translate(" + num(plotLeft - 50) + "," + num((plotTop + plotBottom) / 2) +
+    const double axisLabel = c.stripBottom > c.stripTop ? c.stripBottom + 38 : c.bottom + 42;
+    c.text((plotLeft + plotRight) / 2, axisLabel, "train position (m)", "font-size=\"14\" text-anchor=\"middle\"");
+    c.svg += "\n<text transform=\"translate(" + num(plotLeft - 50) + "," + num((c.top + c.bottom) / 2) +
              ") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">speed (km/h)</text>\n";
 }
 
@@ -228,32 +504,29 @@ std::vector<std::pair<double, double>> limitPoints(const Canvas& c, const Plot& 
     return points;
 }
 
+// The speed the bar shows, written over each level it holds for long enough to read.
+void drawLimitLabels(Canvas& c, const Plot& plot) {
+    const std::vector<Plot::Sample>& samples = plot.samples();
+    for (size_t k = 0; k < samples.size();) {
+        size_t end = k;
+        while (end + 1 < samples.size() && samples[end + 1].limitBar == samples[k].limitBar) ++end;
+        const double a = c.px(samples[k].x), b = c.px(samples[end].x);
+        if (std::fabs(b - a) >= 80 && samples[k].limitBar > 0) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%g km/h",
+                          std::floor(plot.limitSpeed(samples[k].limitBar) * 10 + 0.5) / 10);
+            c.text(std::min(a, b) + 4, c.py(plot.limitSpeed(samples[k].limitBar)) - 5, text,
+                   "font-size=\"11\" fill=\"" + std::string(limitColour) + "\"");
+            c.svg += "\n";
+        }
+        k = end + 1;
+    }
+}
+
 std::vector<std::pair<double, double>> speedPoints(const Canvas& c, const Plot& plot) {
     std::vector<std::pair<double, double>> points;
     for (const Plot::Sample& s : plot.samples()) points.emplace_back(c.px(s.x), c.py(s.speed));
     return points;
-}
-
-// Beacons passed, labelled with type and optional value; the same beacon passed in several
-// runs of a sweep is drawn once.
-void drawBeacons(Canvas& c, const std::vector<const Plot*>& plots) {
-    c.open("beacons", "font-size=\"11\" fill=\"" + std::string(beaconColour) + "\"");
-    std::vector<Plot::Passed> drawn;
-    for (const Plot* plot : plots) {
-        for (const Plot::Passed& b : plot->beacons()) {
-            auto same = [&](const Plot::Passed& d) {
-                return d.x == b.x && d.beacon.type == b.beacon.type && d.beacon.optional == b.beacon.optional;
-            };
-            if (plots.size() > 1 && std::any_of(drawn.begin(), drawn.end(), same)) continue;
-            drawn.push_back(b);
-            double px = c.px(b.x);
-            c.svg += "<g><title>" + escapeXml(describeBeacon(b.beacon) + " at " + num(b.x) + " m") + "</title>";
-            c.line(px, plotTop, px, plotBottom, stroke(beaconColour, 1.2, "5,4"));
-            c.svg += "<text transform=\"translate(" + num(px + 4) + "," + num(plotTop + 6) + ") rotate(90)\">beacon " +
-                     std::to_string(b.beacon.type) + " / " + std::to_string(b.beacon.optional) + "</text></g>\n";
-        }
-    }
-    c.close();
 }
 
 // The driver's key presses, on the speed curve; presses at one spot share one label.
@@ -276,28 +549,35 @@ void drawKeys(Canvas& c, const std::vector<Plot::Key>& keys) {
     c.close();
 }
 
-// Where the train stood, on the position axis; LABELLED writes the position beside each.
+// Where the train stood, on the position axis (and as a line over the cab strip); LABELLED
+// writes the position beside each.
 void drawStands(Canvas& c, const std::vector<double>& stands, const char* colour, bool labelled) {
+    double lastRight = -1e9;
+    int lift = 0;
     for (double x : stands) {
         double px = c.px(x), py = c.py(0.0);
         c.svg += "<g><title>train stands at " + num(x) + " m</title>";
         c.rect(px - 5, py - 5, 10, 10, "fill=\"" + std::string(colour) + "\"");
-        // Beside the mark, clear of a key's label above it.
-        if (labelled) c.text(px + 8, py - 4, num(x) + " m");
+        if (c.stripBottom > c.stripTop) c.line(px, c.stripTop, px, c.stripBottom, stroke(colour, 1.5));
+        // Beside the mark, clear of a key's label above it; a label that would run into the one
+        // before goes a line higher.
+        const std::string text = "stands " + num(x) + " m";
+        lift = px + 8 < lastRight + 6 ? lift + 1 : 0;
+        if (labelled) c.text(px + 8, py - 4 - 13 * lift, text);
+        lastRight = px + 8 + textWidth(text);
         c.svg += "</g>\n";
     }
 }
 
 void drawFrame(Canvas& c) {
-    c.rect(plotLeft, plotTop, plotRight - plotLeft, plotBottom - plotTop,
-           "fill=\"none\" stroke=\"#222\" stroke-width=\"1\"");
+    c.rect(plotLeft, c.top, plotRight - plotLeft, c.bottom - c.top, "fill=\"none\" stroke=\"#222\" stroke-width=\"1\"");
     c.svg += "\n";
 }
 
 // The legend, right of the plot, one entry below the other.
 class Legend {
 public:
-    explicit Legend(Canvas& c, double spacing = 24) : c_(c), spacing_(spacing) {
+    Legend(Canvas& c, double spacing = 22) : c_(c), spacing_(spacing), y_(c.top + 10) {
         c_.open("legend", "font-size=\"13\" fill=\"#222\"");
     }
     ~Legend() { c_.close(); }
@@ -322,6 +602,24 @@ public:
         c_.svg += "\n";
         y_ += 14;
     }
+    void gap() { y_ += 8; }
+    // A strip entry: a bar filled with FILL (a colour or a pattern).
+    void swatch(const std::string& fill, const std::string& text) {
+        c_.rect(x_, y_ - 5, 30, 10, "fill=\"" + fill + "\" stroke=\"" + ebColour + "\" stroke-width=\"0.8\"");
+        label(text);
+    }
+    void tick(const char* colour, const std::string& text) {
+        c_.svg += "<path d=\"M" + num(x_ + 15) + "," + num(y_ - 7) + " l4,0 l-4,5 l-4,-5 z M" + num(x_ + 15) + "," +
+                  num(y_ - 2) + " L" + num(x_ + 15) + "," + num(y_ + 6) + "\" fill=\"" + colour + "\" stroke=\"" +
+                  colour + "\" stroke-width=\"1.2\"/>";
+        label(text);
+    }
+    void loop(const char* colour, const std::string& text) {
+        c_.rect(x_, y_ - 2, 30, 4, "fill=\"" + std::string(colour) + "\" fill-opacity=\"0.6\"");
+        label(text);
+    }
+    // Where the next entry would go.
+    double bottom() const { return y_; }
 
 private:
     void label(const std::string& text) {
@@ -331,8 +629,11 @@ private:
     }
     Canvas& c_;
     double spacing_;
-    double x_ = plotRight + 20, y_ = plotTop + 10;
+    double x_ = legendLeft, y_;
 };
+
+// The rows a legend of N lines and M notes needs, for the page's height.
+double legendHeight(int lines, int notes, double spacing = 22) { return 10 + lines * spacing + notes * 14 + 24; }
 
 }  // namespace
 
@@ -354,24 +655,98 @@ void Plot::beacon(double positionM, const BeaconRecord& beacon) { beacons_.push_
 
 void Plot::key(double positionM, double speedKmh, int32_t key) { keys_.push_back({positionM, speedKmh, key}); }
 
+namespace {
+
+// The panel lamps and the sounds that the cab strip follows.
+constexpr int lampIndices[] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15};
+constexpr int soundIndices[] = {0, 1, 2, 3, 4, 6, 7, 10, 11, 12, 13, 20, 21, 22, 23};
+constexpr int soundKey = 1000;  // cabNow_ keys of sounds: soundKey + index
+
+}  // namespace
+
+void Plot::cab(double positionM, int32_t timeMs, const int32_t* panel, const int32_t* sound) {
+    endX_ = positionM;
+    endTimeMs_ = timeMs;
+    for (int index : lampIndices) {
+        int32_t& now = cabNow_[index];
+        if (panel[index] == now) continue;
+        now = panel[index];
+        lamps_[index].push_back({positionM, timeMs, now});
+    }
+    // 2 leaves a sound as it is: it follows every start of a one-shot sound.
+    for (int index : soundIndices) {
+        int32_t& now = cabNow_[soundKey + index];
+        if (sound[index] == now) continue;
+        now = sound[index];
+        if (now != 2) sounds_[index].push_back({positionM, timeMs, now});
+    }
+}
+
 std::string Plot::scaleText() const {
-    char text[96];
-    std::snprintf(text, sizeof text, "limit bar as speed: panel 19 x %g km/h / %d", barFullGauge_, barFullNumber_);
+    if (!systems_.ps && !systems_.p) return "No limit line: neither Ps nor P is on, so the limit bar shows no limit";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Limit line: the limit bar (panel 19) as the speed it shows, bar \u00d7 %g km/h \u00f7 %d; "
+                  "one bar step = %.2f km/h",
+                  barFullGauge_, barFullNumber_, barFullGauge_ / barFullNumber_);
     return text;
 }
 
+namespace {
+
+// The systems that are on, for the subtitle.
+std::string systemsText(const SystemsOn& on) {
+    std::string text;
+    for (auto [is, name] : {std::pair{on.ps, "Ps"}, {on.p, "P"}, {on.sn, "Sn"}}) {
+        if (is) text += (text.empty() ? "" : ", ") + std::string(name);
+    }
+    return "Systems on: " + (text.empty() ? std::string("none") : text);
+}
+
+// One legend entry per system whose beacons are on the chart, and one for beacons no system
+// acts on.
+void legendBeaconKinds(Legend& legend, const std::vector<BeaconLabel>& labels) {
+    constexpr const char* kindNames[] = {"Ps coil", "P transponder", "Sn beacon"};
+    for (int s = 0; s < 3; ++s) {
+        if (std::any_of(labels.begin(), labels.end(),
+                        [&](const BeaconLabel& l) { return l.colour == systemColours[s]; }))
+            legend.line(systemColours[s], 1.2, "5,4", kindNames[s]);
+    }
+    if (std::any_of(labels.begin(), labels.end(), [](const BeaconLabel& l) { return l.colour == beaconColour; }))
+        legend.line(beaconColour, 1.2, "5,4", "beacon, no system on");
+}
+
+int beaconKindCount(const std::vector<BeaconLabel>& labels) {
+    int count = 0;
+    for (const char* colour : {systemColours[0], systemColours[1], systemColours[2], beaconColour}) {
+        count += std::any_of(labels.begin(), labels.end(), [&](const BeaconLabel& l) { return l.colour == colour; });
+    }
+    return count;
+}
+
+}  // namespace
+
 std::string Plot::render(const std::string& title) const {
     Canvas c = makeCanvas({this});
-    drawPage(c, title, scaleText());
+    const std::vector<BeaconLabel> labels = beaconLabels(c, {this});
+    const std::vector<CabElement> rows = usedElements(*this);
+    const bool limit = systems_.ps || systems_.p;
+    const int legendLines = 6 + (limit ? 1 : 0) + beaconKindCount(labels) + (rows.empty() ? 0 : 4);
+    layOut(c, labelRows(labels), static_cast<int>(rows.size()), legendHeight(legendLines, 2));
+    drawPage(c, title, systemsText(systems_) + ". " + scaleText());
     drawBraking(c, samples_);
     drawGrid(c);
-    c.open("limit");
-    c.polyline(limitPoints(c, *this), stroke(limitColour, 2.0));
-    c.close();
+    if (limit) {
+        c.open("limit");
+        c.polyline(limitPoints(c, *this), stroke(limitColour, 2.0));
+        drawLimitLabels(c, *this);
+        c.close();
+    }
     c.open("speed");
     c.polyline(speedPoints(c, *this), stroke(speedColour, 2.5));
     c.close();
-    drawBeacons(c, {this});
+    drawBeacons(c, labels);
+    drawCabStrip(c, *this, rows);
     c.open("stands", "font-size=\"11\" fill=\"" + std::string(standColour) + "\"");
     drawStands(c, stands_, standColour, true);
     c.close();
@@ -380,14 +755,20 @@ std::string Plot::render(const std::string& title) const {
     {
         Legend legend(c);
         legend.line(speedColour, 2.5, nullptr, "train speed");
-        legend.line(limitColour, 2.0, nullptr, "limit bar (pattern)");
-        legend.line(beaconColour, 1.2, "5,4", "beacon passed");
+        if (limit) legend.line(limitColour, 2.0, nullptr, "limit bar as the cab shows it");
+        legendBeaconKinds(legend, labels);
         legend.diamond("driver's key");
         legend.square(standColour, "train stands");
         legend.band(emergencyColour, "emergency brake");
         legend.band(serviceColour, "service brake");
-        legend.note("(imposed by the");
-        legend.note("protection)");
+        legend.note("(imposed by the protection)");
+        if (!rows.empty()) {
+            legend.gap();
+            legend.swatch(ebColour, "cab: lamp lit");
+            legend.swatch("url(#blink-" + std::string(ebColour + 1) + ")", "cab: lamp blinking");
+            legend.tick(ebColour, "cab: sound starts once");
+            legend.loop(ebColour, "cab: sound in a loop");
+        }
     }
     c.svg += "</svg>\n";
     return c.svg;
@@ -405,31 +786,37 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
     }
     std::vector<const Plot*> plots;
     for (const LabelledPlot& run : runs) plots.push_back(run.plot);
+    // As many runs as fit beside the plot; the table names them all.
+    constexpr size_t shown = 18;
     Canvas c = makeCanvas(plots);
-    drawPage(c, title, plots.empty() ? std::string() : plots[0]->scaleText());
+    const std::vector<BeaconLabel> labels = beaconLabels(c, plots);
+    const int lines = static_cast<int>(std::min(runs.size(), shown)) + 2 + beaconKindCount(labels);
+    const int notes = static_cast<int>(notDrawn.size()) + (runs.size() > shown ? 1 : 0);
+    layOut(c, labelRows(labels), 0, legendHeight(lines, notes, 20));
+    drawPage(c, title, plots.empty() ? std::string() : systemsText(plots[0]->systems()) + ". " + plots[0]->scaleText());
     drawGrid(c);
     auto colour = [](size_t k) { return runColours[k % std::size(runColours)]; };
+    const bool limit = !plots.empty() && (plots[0]->systems().ps || plots[0]->systems().p);
     c.open("limit");
-    for (size_t k = 0; k < runs.size(); ++k) c.polyline(limitPoints(c, *runs[k].plot), stroke(colour(k), 1.2, "6,3"));
+    for (size_t k = 0; k < runs.size() && limit; ++k)
+        c.polyline(limitPoints(c, *runs[k].plot), stroke(colour(k), 1.2, "6,3"));
     c.close();
     c.open("speed");
     for (size_t k = 0; k < runs.size(); ++k) c.polyline(speedPoints(c, *runs[k].plot), stroke(colour(k), 2.0));
     c.close();
-    drawBeacons(c, plots);
+    drawBeacons(c, labels);
     c.open("stands", "font-size=\"11\"");
     for (size_t k = 0; k < runs.size(); ++k) drawStands(c, runs[k].plot->stands(), colour(k), false);
     c.close();
     drawFrame(c);
     {
-        // As many runs as fit beside the plot; the table names them all.
-        constexpr size_t shown = 18;
         Legend legend(c, 20);
         for (size_t k = 0; k < runs.size() && k < shown; ++k)
             legend.line(colour(k), 2.0, nullptr, escapeXml(runs[k].label));
         if (runs.size() > shown) legend.note("and " + std::to_string(runs.size() - shown) + " more");
         for (const std::string& label : notDrawn) legend.note(escapeXml(label) + ": run failed, not drawn");
-        legend.line(inkColour, 1.2, "6,3", "its limit bar");
-        legend.line(beaconColour, 1.2, "5,4", "beacon passed");
+        if (limit) legend.line(inkColour, 1.2, "6,3", "its limit bar");
+        legendBeaconKinds(legend, labels);
         legend.square(inkColour, "train stands");
     }
     c.svg += "</svg>\n";

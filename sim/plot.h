@@ -1,12 +1,15 @@
 // The chart of --plot: an SVG over the train's position with its speed, the speed that the
-// limit bar shows, the beacons passed, where the train stood and the stretches where braking
-// was imposed. A sweep draws the runs of all its values on one chart.
+// limit bar shows, the beacons passed (named by what they are), where the train stood and the
+// stretches where braking was imposed; under it, the cab strip: when each lamp was lit or
+// blinking and where sounds started. A sweep draws the runs of all its values on one chart.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "beacon_kinds.h"
 #include "plugin/records.h"
 
 namespace corvane::sim {
@@ -22,6 +25,14 @@ public:
     void stand(double positionM) { stands_.push_back(positionM); }
     // A driver's key press, marked on the speed curve.
     void key(double positionM, double speedKmh, int32_t key);
+
+    // The cab's lamps and sound commands after a frame at time TIMEMS, the train at POSITIONM.
+    void cab(double positionM, int32_t timeMs, const int32_t* panel, const int32_t* sound);
+
+    // The systems the run switched on: they name the beacons, and a run with neither Ps nor P
+    // shows no limit.
+    void setSystems(const SystemsOn& on) { systems_ = on; }
+    const SystemsOn& systems() const { return systems_; }
 
     // The limit bar becomes a speed again with BARFULLGAUGE km/h at BARFULLNUMBER.
     void setBarScale(double barFullGauge, int32_t barFullNumber) {
@@ -47,10 +58,21 @@ public:
         double speed;
         int32_t key;
     };
+    // A cab element taking a new value.
+    struct Change {
+        double x;
+        int32_t timeMs;
+        int32_t value;
+    };
     const std::vector<Sample>& samples() const { return samples_; }
     const std::vector<Passed>& beacons() const { return beacons_; }
     const std::vector<Key>& keys() const { return keys_; }
     const std::vector<double>& stands() const { return stands_; }
+    // The changes of each lamp (panel index) and the sound commands (sound index) of the run.
+    const std::map<int, std::vector<Change>>& lamps() const { return lamps_; }
+    const std::map<int, std::vector<Change>>& sounds() const { return sounds_; }
+    double endX() const { return endX_; }
+    int32_t endTimeMs() const { return endTimeMs_; }
     double limitSpeed(int32_t bar) const { return bar * barFullGauge_ / barFullNumber_; }
     std::string scaleText() const;  // how the limit bar became a speed
 
@@ -61,6 +83,12 @@ private:
     std::vector<Passed> beacons_;
     std::vector<Key> keys_;
     std::vector<double> stands_;
+    SystemsOn systems_;
+    std::map<int, std::vector<Change>> lamps_;
+    std::map<int, std::vector<Change>> sounds_;
+    std::map<int, int32_t> cabNow_;  // the last value of each element followed (sounds at 1000 + index)
+    double endX_ = 0.0;
+    int32_t endTimeMs_ = 0;
 };
 
 // One run of a sweep on the common chart.

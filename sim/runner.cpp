@@ -35,6 +35,8 @@ Runner::Runner(const Script& script, const RunSettings& settings, Output& out, D
     : script_(script), settings_(settings), out_(out), diagnostics_(diagnostics) {
     if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out, settings_.moduleFile);
     if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
+    plot_.setBarScale(settings_.barFullGauge, settings_.barFullNumber);
+    plot_.setSystems(settings_.systems);
 }
 
 void Runner::run() {
@@ -292,7 +294,10 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
         braking = command_.brake > brakeNotches_ ? Braking::Emergency : Braking::Service;
     }
     summarize(speedKmh, braking, stands);
-    if (settings_.plot) plot_.sample(positionM_, speedKmh, panel_[19], braking);
+    if (settings_.plot) {
+        plot_.sample(positionM_, speedKmh, panel_[19], braking);
+        plot_.cab(positionM_, timeMs, panel_, sound_);
+    }
     if (stands) {
         char text[64];
         std::snprintf(text, sizeof text, "train stands at %.1f m", positionM_);

@@ -43,9 +43,11 @@ struct RunSettings {
     std::string moduleFile;    // its file name, for the event log
     Report report = Report::Trace;
     bool plot = false;  // collect the chart
-    // The limit bar's scale: BARFULLGAUGE km/h at BARFULLNUMBER.
+    // The limit bar's scale: BARFULLGAUGE km/h at BARFULLNUMBER; the systems the settings
+    // switch on.
     double barFullGauge = 140.0;
     int32_t barFullNumber = 60;
+    SystemsOn systems;
 };
 
 // What a run came to, for the table of a sweep.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "host_os.h"
+#include "ini_explain.h"
 #include "lint.h"
 #include "script.h"
 #include "setup_files.h"
@@ -126,9 +127,13 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     }
     folder.enter();
 
-    const BarScale scale = barScale(script);
-    RunSettings settings{copy.string(),  module.string(), iniPath.string(), module.filename().string(),
-                         request.report, request.plot,    scale.fullGauge,  scale.fullNumber};
+    // The settings the module will take from the files, read by its own code: the chart's limit
+    // bar scale and the systems that name the beacons; the summary's limit too.
+    const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "ATS.INI"}, {"", iniPath.string()}});
+    const SystemsOn systems{loaded.PsEnabled != 0, loaded.PEnabled != 0, loaded.SnEnabled == 1};
+    RunSettings settings{copy.string(),  module.string(), iniPath.string(),    module.filename().string(),
+                         request.report, request.plot,    loaded.BarFullGauge, loaded.BarFullNumber,
+                         systems};
     {
         Runner runner(script, settings, out, result.diagnostics);
         try {
@@ -147,10 +152,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
         runner.unload();
         if (os::stillLoaded(copy.string())) linkModule = false;
         result.summary = runner.summary();
-        if (request.plot) {
-            result.plot = runner.takePlot();
-            result.plot.setBarScale(scale.fullGauge, scale.fullNumber);
-        }
+        if (request.plot) result.plot = runner.takePlot();
     }
     folder.close();
 }

@@ -1,0 +1,32 @@
+// What a beacon is, in the words of a route author: "Ps stop coil 80", "P limit 45 km/h in
+// 300 m", "Sn signal at stop". One table of beacon kinds says it for every system that acts on
+// the beacon; the chart names its beacons with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/records.h"
+
+namespace corvane::sim {
+
+enum class BeaconSystem : uint8_t { Ps, P, Sn };
+
+struct BeaconMeaning {
+    BeaconSystem system;
+    std::string text;  // "Ps stop coil 80"
+};
+
+// Which systems the run switched on (as Load took the settings).
+struct SystemsOn {
+    bool ps = true, p = false, sn = false;
+};
+
+// The meanings of BEACON for the systems that are on, Ps first, then P, then Sn; empty when no
+// system that is on acts on it.
+std::vector<BeaconMeaning> beaconMeanings(const BeaconRecord& beacon, const SystemsOn& on);
+
+const char* systemName(BeaconSystem system);
+
+}  // namespace corvane::sim
