@@ -8,7 +8,7 @@ install(TARGETS Corvane LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(TARGETS corvane-sim RUNTIME DESTINATION .)
 install(FILES package/Corvane.ini LICENSE CHANGELOG.md DESTINATION .)
 install(FILES docs/user-guide.md docs/driver-keys.md docs/beacons.md docs/cookbook.md docs/cab-wiring.md
-              docs/cab-wiring.svg docs/corvane-sim.md
+              docs/cab-wiring.svg docs/corvane-sim.md docs/demo-chart.png
         DESTINATION docs)
 install(DIRECTORY scenarios/ DESTINATION scenarios FILES_MATCHING PATTERN "*.scn")
 

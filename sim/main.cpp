@@ -295,7 +295,10 @@ int explainIniFile(const Options& options) {
                       " reads " + fs::path(module).replace_extension(".ini").string() +
                       ").\nAn ATS.INI in the simulator's working folder is read first; a key set here wins.\n"
                       "Dispose writes every key back to this file.\n\n";
-    out += formatExplanation(explainIni({{label, path}}));
+    // An absolute path: the Windows profile functions look for a bare file name in the Windows
+    // folder.
+    std::error_code ec;
+    out += formatExplanation(explainIni({{label, fs::absolute(path, ec).string()}}));
     std::fputs(out.c_str(), stdout);
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
     return exitDone;

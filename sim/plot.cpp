@@ -551,7 +551,8 @@ void drawKeys(Canvas& c, const std::vector<Plot::Key>& keys) {
 
 // Where the train stood, on the position axis (and as a line over the cab strip); LABELLED
 // writes the position beside each.
-void drawStands(Canvas& c, const std::vector<double>& stands, const char* colour, bool labelled) {
+void drawStands(Canvas& c, const std::vector<double>& stands, const char* colour, bool labelled,
+                const std::vector<Plot::Key>& keys = {}) {
     double lastRight = -1e9;
     int lift = 0;
     for (double x : stands) {
@@ -563,6 +564,11 @@ void drawStands(Canvas& c, const std::vector<double>& stands, const char* colour
         // before goes a line higher.
         const std::string text = "stands " + num(x) + " m";
         lift = px + 8 < lastRight + 6 ? lift + 1 : 0;
+        // Above a key's label at the same spot.
+        const bool keyHere = std::any_of(keys.begin(), keys.end(), [&](const Plot::Key& k) {
+            return std::fabs(c.px(k.x) - px) < 30 && std::fabs(c.py(k.speed) - py) < 20;
+        });
+        if (keyHere) lift = std::max(lift, 2);
         if (labelled) c.text(px + 8, py - 4 - 13 * lift, text);
         lastRight = px + 8 + textWidth(text);
         c.svg += "</g>\n";
@@ -748,7 +754,7 @@ std::string Plot::render(const std::string& title) const {
     drawBeacons(c, labels);
     drawCabStrip(c, *this, rows);
     c.open("stands", "font-size=\"11\" fill=\"" + std::string(standColour) + "\"");
-    drawStands(c, stands_, standColour, true);
+    drawStands(c, stands_, standColour, true, keys_);
     c.close();
     drawKeys(c, keys_);  // a key pressed at a stop shows over the stop's mark
     drawFrame(c);

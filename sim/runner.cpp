@@ -83,7 +83,7 @@ void Runner::apply(const cmd::Load&) {
         // What the module makes of the INI files it has just read, as --explain-ini says it.
         const std::string iniName = std::filesystem::path(settings_.iniPath).filename().string();
         for (const std::string& text :
-             explanationEvents(explainIni({{"ATS.INI", "ATS.INI"}, {iniName, settings_.iniPath}})))
+             explanationEvents(explainIni({{"ATS.INI", "./ATS.INI"}, {iniName, settings_.iniPath}})))
             note(text);
     }
     module_.api().Load();

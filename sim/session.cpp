@@ -129,7 +129,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
 
     // The settings the module will take from the files, read by its own code: the chart's limit
     // bar scale and the systems that name the beacons; the summary's limit too.
-    const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "ATS.INI"}, {"", iniPath.string()}});
+    const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "./ATS.INI"}, {"", iniPath.string()}});
     const SystemsOn systems{loaded.PsEnabled != 0, loaded.PEnabled != 0, loaded.SnEnabled == 1};
     RunSettings settings{copy.string(),  module.string(), iniPath.string(),    module.filename().string(),
                          request.report, request.plot,    loaded.BarFullGauge, loaded.BarFullNumber,

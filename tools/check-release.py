@@ -25,7 +25,8 @@ import pe_version  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 I386 = 0x14C
-DOCS = ["user-guide.md", "driver-keys.md", "beacons.md", "cookbook.md", "cab-wiring.md", "cab-wiring.svg", "corvane-sim.md"]
+DOCS = ["user-guide.md", "driver-keys.md", "beacons.md", "cookbook.md", "cab-wiring.md", "cab-wiring.svg", "corvane-sim.md",
+        "demo-chart.png"]
 
 
 def project_version(build):
