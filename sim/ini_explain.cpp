@@ -23,7 +23,7 @@ namespace {
 
 enum class Kind { Integer, Real, Text };
 
-// The module's twenty keys, in its order, with what their values mean. SWITCHLOW to SWITCHHIGH
+// The module's keys, in its order, with what their values mean. SWITCHLOW to SWITCHHIGH
 // are the values a switch key knows; OTHERVALUES says what the others do. RANGE says which
 // values Load replaces and with what.
 struct KeySpec {
@@ -76,6 +76,8 @@ constexpr KeySpec keySpecs[] = {
      nullptr, "the status interface off"},
     {"West", Kind::Integer, &SettingsRecord::West, nullptr, nullptr, nullptr, 0, 2, "acts as 0 (the standard P)",
      "the standard P"},
+    {"Record", Kind::Integer, &SettingsRecord::Record, nullptr, nullptr, nullptr, noSwitch, noSwitchHigh, nullptr,
+     "the recorder off"},
     {"Version", Kind::Text, nullptr, nullptr, &SettingsRecord::Version, nullptr, noSwitch, noSwitchHigh, nullptr},
     {"OutputLogSn", Kind::Text, nullptr, nullptr, &SettingsRecord::OutputLogSn, nullptr, noSwitch, noSwitchHigh,
      nullptr},
@@ -328,7 +330,8 @@ std::vector<std::string> disposeTexts(SettingsRecord record) {
     for (const KeySpec& spec : keySpecs) {
         char text[1024];
         platform::getProfileString(section, padded(spec.name).c_str(), "", text, sizeof text, path.c_str());
-        texts.emplace_back(text);
+        // A key the module reads but never writes (Record) is not in the file.
+        texts.emplace_back(text[0] != '\0' ? text : "(not written)");
     }
     std::filesystem::remove(scratch, ec);
     return texts;

@@ -33,7 +33,7 @@ struct KeyExplanation {
     std::string used;  // the value the module uses; "-" for the keys it only writes
     Origin origin = Origin::Default;
     std::string why;     // in a few words: "read", "default (no line)", ...
-    std::string writes;  // the text Dispose writes for the key
+    std::string writes;  // the text Dispose writes for the key, "(not written)" for Record
     std::vector<std::string> warnings;
 };
 
@@ -46,7 +46,7 @@ struct LineNote {
 
 struct IniExplanation {
     std::vector<std::string> missing;  // labels of the sources that do not exist
-    std::vector<KeyExplanation> keys;  // the module's twenty keys, in the module's order
+    std::vector<KeyExplanation> keys;  // every key of the module, in the module's order
     std::vector<LineNote> notes;       // in file order
     int warningCount() const;
 };

@@ -80,6 +80,7 @@ const KeyCase keyCases[] = {
     {"trailing text", "PsMaxspeed=100 km/h\n", "PsMaxspeed", "100", "read", "100", "only the number at the start"},
     {"hexadecimal", "Margin=0x10\n", "Margin", "16", "read", "16", "reads as 16"},
     {"beyond 32 bits", "Margin=4294967297\n", "Margin", "1", "read", "1", "beyond the 32-bit range"},
+    {"Record read, never written", "Record=1\n", "Record", "1", "read", "(not written)", ""},
     {"text key never read", "Version=ver9\n", "Version", "-", "written only, never read", "ver2.20",
      "never reads Version"},
     {"log flag written back false", "OutputLogSn=true\n", "OutputLogSn", "-", "written only, never read", "false",
@@ -171,13 +172,26 @@ TEST(ExplainIni, MissingFileEveryKeyAtItsDefault) {
     TempDir dir;
     const IniExplanation e = explainIni({{"Corvane.ini", dir.file("Corvane.ini")}});
     ASSERT_EQ(e.missing, std::vector<std::string>{"Corvane.ini"});
-    ASSERT_EQ(e.keys.size(), 20u);
+    ASSERT_EQ(e.keys.size(), 21u);  // SnEnabled to West, Record, and the four written only
     for (const KeyExplanation& key : e.keys) {
         EXPECT_TRUE(key.origin == Origin::Default || key.origin == Origin::WrittenOnly) << key.key;
         EXPECT_TRUE(key.warnings.empty()) << key.key;
     }
     EXPECT_EQ(keyOf(e, "BarFullGauge").writes, "140.000000");
     EXPECT_EQ(e.warningCount(), 0);
+}
+
+// The table of keys follows the module's: every key the module reads is explained.
+TEST(ExplainIni, EveryKeyTheModuleReads) {
+    TempDir dir;
+    const IniExplanation e = explainIni({{"Corvane.ini", dir.file("Corvane.ini")}});
+    SettingValue values[readableSettingCount];
+    copyReadableSettings(SettingsRecord{}, values);
+    for (const SettingValue& value : values) {
+        std::string key = value.key;
+        key.erase(key.find_last_not_of(' ') + 1);
+        EXPECT_NO_THROW(keyOf(e, key)) << key;
+    }
 }
 
 // The shipped sample changes nothing and draws no warning.
