@@ -58,7 +58,7 @@ constexpr Kind kinds[] = {
     {64, 64, Signal::Any, Optional::Any, any, any, S::Ps, false, "Ps line maximum", Shows::Kmh},
     // P transponders.
     {3, 5, Signal::Stop, Optional::Any, any, any, S::P, false, "P stop target", Shows::Distance},
-    {3, 5, Signal::Proceed, Optional::Any, any, any, S::P, false, "P release", Shows::Nothing},
+    {3, 5, Signal::Proceed, Optional::Any, any, any, S::P, false, "P at proceed (release)", Shows::Nothing},
     {6, 6, Signal::Any, Optional::Any, any, any, S::P, false, "P short limit", Shows::Limit},
     {7, 7, Signal::Any, Optional::Range, 11, 999, S::P, false, "P limit", Shows::Kmh},
     {7, 7, Signal::Any, Optional::Range, 1000, INT32_MAX, S::P, false, "P limit", Shows::Limit},

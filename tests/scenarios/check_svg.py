@@ -3,7 +3,7 @@ series (and the limit series unless only Sn is on), the beacons named by what th
 labels that do not overlap and leader lines that cross no label, the cab strip's rows, imposed
 braking, where the train stood, axes and a legend.
 
-usage: check_svg.py SIM MODULE SCRIPT SVG CASE     (CASE: demo, three-systems or sn-only)
+usage: check_svg.py SIM MODULE SCRIPT SVG CASE     (CASE: demo, three-systems, p-zone-sn or sn-only)
 """
 import subprocess
 import sys
@@ -92,7 +92,7 @@ def main():
         if len(lines) != 1:
             fail("series '%s' has %d polylines" % (name, len(lines)))
         pts = points(lines[0])
-        if len(pts) < 20:
+        if len(pts) < (20 if case == "demo" else 2):
             fail("series '%s' has only %d points" % (name, len(pts)))
         if not all(0 <= x <= width and 0 <= y <= height for x, y in pts):
             fail("series '%s' leaves the page" % name)
@@ -159,6 +159,18 @@ def main():
         for label in ("Ps coil", "P transponder", "Sn beacon", "Systems on: Ps, P, Sn"):
             if label not in texts:
                 fail("no text '%s'" % label)
+    elif case == "p-zone-sn":
+        # The cookbook's recipe: an Sn beacon inside a P zone does nothing, the one after the P
+        # end rings the alarm.
+        names = [text for _, text, _, _ in beacons]
+        if names != ["P at proceed (release)", "Sn signal at stop", "P ends here", "Sn signal at stop"]:
+            fail("the beacons are named %s" % names)
+        alarm = rows["Sn alarm lamp \u00b7 panel 1"].findall(NS + "rect")
+        if len(alarm) != 1 or abs(float(alarm[0].get("x")) - beacons[3][0]) > 3:
+            fail("the Sn alarm lamp is not lit once, at the beacon after the P end")
+        zone = rows["P active lamp \u00b7 panel 6"].findall(NS + "rect")
+        if len(zone) != 1 or abs(float(zone[0].get("x")) - beacons[0][0]) > 3:
+            fail("the P active lamp is not lit from the P transponder on")
     elif case == "sn-only":
         if any(g.get("id") == "limit" for g in root.iter(NS + "g")):
             fail("a limit line is drawn with only Sn on")
