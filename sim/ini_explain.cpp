@@ -426,7 +426,6 @@ int IniExplanation::warningCount() const {
 IniExplanation explainIni(const std::vector<IniSource>& sources) {
     IniExplanation result;
     SettingsRecord record;  // the defaults, then each file over them, as the module reads them
-    const SettingsRecord defaults;
     std::vector<ScannedFile> scans;
     // For each key: the source whose value the record holds (-1: the default).
     std::vector<int> from(keyCount, -1);
