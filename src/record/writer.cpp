@@ -7,8 +7,6 @@ namespace corvane::record {
 
 namespace {
 
-constexpr char limitLine[] = "# The recording stops here: the file reached its size limit.\n";
-
 char separatorOf(const char* folder) { return std::strchr(folder, '\\') != nullptr ? '\\' : '/'; }
 
 bool joinPath(char* out, uint32_t size, const char* folder, const char* name) {
@@ -79,14 +77,26 @@ bool flush(WriterJob& job) {
     return written;
 }
 
+// The file's last line at its size limit, which it states: in MiB when it is a whole number
+// of them (256 MiB unless a test asks for less), in bytes otherwise. Written through a double,
+// exact far beyond any limit, as the Windows runtime's printf may not know 64-bit formats.
+void prepareLimitLine(WriterJob& job) {
+    constexpr uint64_t mib = uint64_t{1} << 20;
+    const bool wholeMib = job.maxFileBytes % mib == 0;
+    Text line(job.limitLine, sizeof job.limitLine);
+    line.add("# The recording stops here: the file reached its size limit of %.0f %s.\n",
+             static_cast<double>(wholeMib ? job.maxFileBytes / mib : job.maxFileBytes), wholeMib ? "MiB" : "bytes");
+    job.limitLineLength = static_cast<uint32_t>(line.length());
+}
+
 // Appends TEXT to the pending text, within the file's size limit; past it, the last line.
 void append(WriterJob& job, const char* text, uint32_t length) {
     if (job.limitReached || job.file.handle == nullptr) return;
-    if (job.fileBytes + job.textLength + length + sizeof limitLine > job.maxFileBytes) {
+    if (job.fileBytes + job.textLength + length + job.limitLineLength > job.maxFileBytes) {
         job.limitReached = true;
         job.stopped.store(true, std::memory_order_relaxed);
-        text = limitLine;
-        length = sizeof limitLine - 1;
+        text = job.limitLine;
+        length = job.limitLineLength;
     }
     if (job.textLength + length > sizeof job.text && !flush(job)) return;
     std::memcpy(job.text + job.textLength, text, length);
@@ -104,6 +114,7 @@ bool openRecording(WriterJob& job) {
         if (result == platform::CreateResult::failed) return false;
     }
     if (job.file.handle == nullptr) return false;
+    prepareLimitLine(job);
     removeOldRecordings(job.folder, name, job.keptRecordings);
     Text header(job.text, sizeof job.text);
     formatHeader(job.header, header);

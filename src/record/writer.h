@@ -37,6 +37,8 @@ struct WriterJob {
     uint64_t fileBytes;
     uint32_t lastFlushMs;
     bool limitReached;
+    char limitLine[96];  // the last line at the size limit, which states the limit
+    uint32_t limitLineLength;
     CommandState commands;
     char text[textBufferSize];
     uint32_t textLength;

@@ -266,17 +266,27 @@ TEST_F(Recording, AnUnwritableFolderStopsTheRecordingAndNothingElse) {
     EXPECT_EQ(readFile(dir.file("blocked")), "a file where the folder would be");
 }
 
+// The last line states the limit: in MiB when it is a whole number of them (the 256 MiB of a
+// real recording), in bytes otherwise.
 TEST_F(Recording, AFileStopsAtItsSizeLimitWithALastLine) {
-    ASSERT_TRUE(startIn(folder(), 4096));
-    for (int i = 0; i < 50; ++i) {
-        frames(100);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const struct {
+        uint64_t limit;
+        const char* words;
+    } cases[] = {{4096, "4096 bytes"}, {uint64_t{1} << 20, "1 MiB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::filesystem::remove_all(folder());
+        ASSERT_TRUE(startIn(folder(), c.limit));
+        for (int i = 0; i < 5000 && !recorder.job->stopped.load(); ++i) {
+            frames(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop();
+        const std::string text = onlyRecording();
+        EXPECT_LE(text.size(), c.limit);
+        EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1),
+                  std::string("# The recording stops here: the file reached its size limit of ") + c.words + ".\n");
     }
-    stop();
-    const std::string text = onlyRecording();
-    EXPECT_LE(text.size(), 4096u);
-    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1),
-              "# The recording stops here: the file reached its size limit.\n");
 }
 
 // The folder keeps the newest recordings by the time in their names (a suffix is newer than
