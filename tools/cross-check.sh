@@ -6,8 +6,9 @@
 #     emulator); each script's trace must equal the 64-bit Linux build's byte for byte;
 #  2. the Windows module in a Windows process: the 64-bit corvane-sim.exe with the 64-bit
 #     Corvane.dll under Wine (its loader, attach notification, module path and profile
-#     functions); each script's trace must equal the Linux build's byte for byte; a few scripts
-#     also with the flight recorder on, their recordings replayed by both builds;
+#     functions); each script's trace must equal the Linux build's byte for byte; each script's
+#     Linux recording (below) replayed there gives the recorded trace; a few scripts also
+#     with the flight recorder on under Wine, their recordings replayed by both builds;
 #  3. the INI files: every case of tests/ini-cases/ is loaded and written back by both builds
 #     (Linux profile layer and the platform's own profile functions); the traces, with the
 #     spacing inside lines left out, must be the same, or differ exactly as the case's
@@ -16,8 +17,14 @@
 #  4. the shipped module itself: build/win32/Corvane.dll run by corvane-sim-pe32 (corvane-sim
 #     with a PE32 loader of its own, static 32-bit, under the i386 emulator; sim/pe32); each
 #     script's trace, the event log of each script whose event log the test suite checks, and
-#     each INI case's trace must equal the Linux build's byte for byte; and the loader's own
-#     tests (modules that break a rule are refused).
+#     each INI case's trace must equal the Linux build's byte for byte; each script's Linux
+#     recording replayed through the DLL gives the recorded trace; and the loader's own tests
+#     (modules that break a rule are refused).
+#
+# For checks 2 and 4 every script (but the simulator's own sim-stub-* tests) first runs on the
+# Linux build with the flight recorder on (Record=1, as tests/record runs it); each recording,
+# replayed by the Linux build and by the build under test, must give the recorded run's trace
+# but for the `# ini` lines after Dispose.
 #
 # Builds what it needs: build/linux, build/win32 and build/win64 from the presets,
 # build/linux32 from tools/linux32, build/pe32 from sim/pe32. Exits non-zero on any
@@ -152,10 +159,71 @@ for script in "${scripts[@]}"; do
     if [ -f "$expected" ]; then event_scripts+=("$script"); fi
 done
 
+# The scripts recorded with the flight recorder on: all but the simulator's own tests
+# (sim-stub-*), which call the module after Dispose, where no recording reaches; tests/record
+# leaves them out as well.
+recorded_scripts=()
+for script in "${scripts[@]}"; do
+    case $script in tests/scenarios/sim-stub-*) ;; *) recorded_scripts+=("$script") ;; esac
+done
+
 # The 64-bit Linux build's trace of every script, the reference of checks 1 and 2.
 reference_traces() {
     mkdir -p "$work/linux"
     for script in "${scripts[@]}"; do linux_sim "$work/linux/$(basename "$script" .scn)" "$script"; done
+}
+
+# --- recordings ---------------------------------------------------------------------------
+# A script with the flight recorder on, as tests/record runs it: Record=1 through ./ATS.INI (so
+# the INI file beside the module and the trace stay as the script makes them), and Dispose at
+# the end, as a host calls it, so that the recording is complete on every build.
+recorded_script() {  # SCRIPT OUT
+    { echo "ats-ini Record 1"; cat "$1"; grep -q '^dispose' "$1" || echo dispose; } >"$2"
+}
+# The recording a run with --keep DIR/run left behind, if any.
+recording_in() { find "$1/run/Corvane-records" -name 'Corvane-*.scn' 2>/dev/null | head -n 1 || true; }
+# A replay gives the recorded run's trace but for the `# ini` lines: the INI file a replay
+# writes comes from the recording's `ini` lines (the settings the module read), not from the
+# user's file with its own order of lines and comments.
+without_ini() { grep -av '^# ini' "$1" || true; }
+compare_replay() {  # RECORDED REPLAY LABEL
+    if cmp -s <(without_ini "$1") <(without_ini "$2"); then pass; else
+        differ "$3"
+        show_diff <(without_ini "$1") <(without_ini "$2")
+    fi
+}
+
+# Each of recorded_scripts recorded by the 64-bit Linux build into $work/record/NAME: the
+# script (recorded.scn), its trace (linux) and run folder (run); each recording replayed by the
+# same build must give the recorded run's trace. Checks 2 and 4 replay them on other builds.
+linux_recordings() {
+    step "every script recorded (Record=1) and replayed by the Linux build"
+    local script dir recording
+    for script in "${recorded_scripts[@]}"; do
+        dir="$work/record/$(basename "$script" .scn)"
+        mkdir -p "$dir"
+        recorded_script "$script" "$dir/recorded.scn"
+        run_sim "$dir/linux" "$linux_build/corvane-sim" --keep "$dir/run" "$dir/recorded.scn"
+        recording=$(recording_in "$dir")
+        if [ -z "$recording" ]; then
+            differ "$script: the Linux build left no recording"
+            continue
+        fi
+        linux_sim "$dir/replay-linux" "$recording"
+        compare_replay "$dir/linux" "$dir/replay-linux" "$script: Linux replay of the Linux recording"
+    done
+}
+
+# Each Linux recording replayed by RUNNER into replay-TAG beside it: the recorded run's trace.
+replay_linux_recordings() {  # RUNNER TAG LABEL
+    local script dir recording
+    for script in "${recorded_scripts[@]}"; do
+        dir="$work/record/$(basename "$script" .scn)"
+        recording=$(recording_in "$dir")
+        [ -n "$recording" ] || continue  # already reported
+        "$1" "$dir/replay-$2" "$recording"
+        compare_replay "$dir/linux" "$dir/replay-$2" "$script: $3 replay of the Linux recording"
+    done
 }
 
 start_wine() {
@@ -181,41 +249,34 @@ check_float() {
 check_windows() {
     step "2. Windows build under Wine against the Linux build"
     compare_traces win64_sim "$work/win64" "Windows trace"
+    replay_linux_recordings win64_sim windows "Windows"
     check_windows_recording
 }
 
-# A few scripts again under Wine with the flight recorder on (Record=1 through ./ATS.INI, and
-# Dispose at the end, as a host calls it): the trace is the Linux build's of the same script,
-# and the recording the Windows module wrote (its thread, folder and file calls), replayed by
-# the Linux and the Windows build, gives the same frames.
-without_ini() { grep -v '^# ini' "$1" || true; }
+# A few scripts again under Wine with the flight recorder on: the trace is the Linux build's of
+# the same script, and the recording the Windows module wrote (its thread, folder and file
+# calls), replayed by the Linux and the Windows build, gives the same frames.
 check_windows_recording() {
-    local script name dir recording replay
+    local script name dir recording
     for script in scenarios/demo.scn tests/scenarios/cab-status-hold.scn tests/scenarios/frame-ini-roundtrip.scn; do
         name=$(basename "$script" .scn)
-        dir="$work/win64-record/$name"
+        dir="$work/record/$name/windows"
         mkdir -p "$dir"
-        { echo "ats-ini Record 1"; cat "$script"; grep -q '^dispose' "$script" || echo dispose; } >"$dir/recorded.scn"
-        linux_sim "$dir/linux" "$dir/recorded.scn"
-        run_sim "$dir/windows" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" \
-            --keep "$(winepath_of "$dir")\\run" "$(winepath_of "$dir/recorded.scn")"
-        if cmp -s "$dir/linux" "$dir/windows"; then pass; else
+        run_sim "$dir/trace" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" \
+            --keep "$(winepath_of "$dir")\\run" "$(winepath_of "$work/record/$name/recorded.scn")"
+        if cmp -s "$work/record/$name/linux" "$dir/trace"; then pass; else
             differ "$script: Windows trace with Record=1"
-            show_diff "$dir/linux" "$dir/windows"
+            show_diff "$work/record/$name/linux" "$dir/trace"
         fi
-        recording=$(find "$dir/run/Corvane-records" -name 'Corvane-*.scn' 2>/dev/null | head -n 1 || true)
+        recording=$(recording_in "$dir")
         if [ -z "$recording" ]; then
             differ "$script: the Windows module left no recording"
             continue
         fi
         linux_sim "$dir/replay-linux" "$recording"
         win64_sim "$dir/replay-windows" "$recording"
-        for replay in replay-linux replay-windows; do
-            if cmp -s <(without_ini "$dir/linux") <(without_ini "$dir/$replay"); then pass; else
-                differ "$script: $replay of the Windows recording"
-                show_diff <(without_ini "$dir/linux") <(without_ini "$dir/$replay")
-            fi
-        done
+        compare_replay "$work/record/$name/linux" "$dir/replay-linux" "$script: Linux replay of the Windows recording"
+        compare_replay "$work/record/$name/linux" "$dir/replay-windows" "$script: Windows replay of the Windows recording"
     done
 }
 
@@ -325,19 +386,18 @@ check_shipped_dll() {
         linux_sim "$work/ini-linux/$name" "$work/ini-pe32/$name.scn"
     done < <(ini_cases)
     compare_runs "$work/ini-linux" pe32_sim "$work/ini-pe32/runs" "INI case through the 32-bit DLL" "${cases[@]}"
+    replay_linux_recordings pe32_sim pe32 "32-bit DLL"
     # With Record=1 the DLL asks for its writer thread, which this one-thread loader refuses:
     # nothing is recorded, and the drive is the Linux build's all the same.
-    mkdir -p "$work/pe32-record"
-    { echo "ats-ini Record 1"; cat scenarios/demo.scn; echo dispose; } >"$work/pe32-record/demo.scn"
-    linux_sim "$work/pe32-record/linux" "$work/pe32-record/demo.scn"
-    pe32_sim "$work/pe32-record/pe32" "$work/pe32-record/demo.scn"
-    if cmp -s "$work/pe32-record/linux" "$work/pe32-record/pe32"; then pass; else
+    pe32_sim "$work/record/demo/pe32" "$work/record/demo/recorded.scn"
+    if cmp -s "$work/record/demo/linux" "$work/record/demo/pe32"; then pass; else
         differ "scenarios/demo.scn with Record=1: trace of the 32-bit DLL"
-        show_diff "$work/pe32-record/linux" "$work/pe32-record/pe32"
+        show_diff "$work/record/demo/linux" "$work/record/demo/pe32"
     fi
 }
 
 if selected 1 || selected 2 || selected 4; then reference_traces; fi
+if selected 2 || selected 4; then linux_recordings; fi
 if selected 2 || selected 3; then start_wine; fi
 if selected 1; then check_float; fi
 if selected 2; then check_windows; fi
