@@ -5,7 +5,19 @@
 
 #include <cstdint>
 
+#ifndef _WIN32
+#include <climits>
+#endif
+
 namespace corvane::platform {
+
+// Room for the longest path the platform hands out, its zero byte and a few characters more
+// (an extension that grows): the classic limit on Windows, PATH_MAX elsewhere.
+#ifdef _WIN32
+inline constexpr uint32_t pathBufferSize = 268;
+#else
+inline constexpr uint32_t pathBufferSize = PATH_MAX + 8;
+#endif
 
 // The full path of the module's own file, ended by a zero byte; false if it cannot be had
 // (the buffer then holds an empty text).

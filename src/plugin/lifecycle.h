@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace corvane {
 
 // The INI path beside the module, derived by the attach routine; empty when it could not be.
-constexpr uint32_t modulePathSize = 268;
+constexpr uint32_t modulePathSize = platform::pathBufferSize;
 extern char modulePath[modulePathSize];
 
 void staticStartup();  // builds the settings record and reads ./ATS.INI

@@ -216,16 +216,18 @@ private:
 };
 
 TEST(IniFaultsModulePath, NoExtensionAndExtensionsInFolderNames) {
+    const std::string longFolder = std::string(150, 'f') + "/" + std::string(149, 'g');  // 300 characters
     struct Case {
         const char* folder;
         const char* module;
         const char* ini;
     };
     const Case cases[] = {
-        {"plain", "Corvane", "Corvane.ini"},             // no extension: ".ini" appended
-        {"x.dll", "Corvane.so", "Corvane.ini"},          // ".dll" in a folder name
-        {"y.so", "Corvane.so", "Corvane.ini"},           // the module's own extension in a folder name
-        {"z.dll", "Corvane.dll.so", "Corvane.dll.ini"},  // only the file's own extension goes
+        {"plain", "Corvane", "Corvane.ini"},                // no extension: ".ini" appended
+        {"x.dll", "Corvane.so", "Corvane.ini"},             // ".dll" in a folder name
+        {"y.so", "Corvane.so", "Corvane.ini"},              // the module's own extension in a folder name
+        {"z.dll", "Corvane.dll.so", "Corvane.dll.ini"},     // only the file's own extension goes
+        {longFolder.c_str(), "Corvane.so", "Corvane.ini"},  // longer than the Windows path limit
     };
     for (const Case& c : cases) {
         TempDir dir;
