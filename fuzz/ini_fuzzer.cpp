@@ -151,7 +151,7 @@ std::vector<Line> otherLines(std::u16string_view text, bool& hasData) {
     hasData = false;
     for (const Line& line : splitLines(text)) {
         const std::u16string_view body = trimBlanks(line.text);
-        const size_t close = body.find(u']');
+        const size_t close = body.rfind(u']');  // a name ends at the last ']'
         if (!body.empty() && body.front() == u'[' && close != std::u16string_view::npos) {
             inData = sameName(trimBlanks(body.substr(1, close - 1)), "DATA");
             hasData = hasData || inData;

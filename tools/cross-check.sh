@@ -316,10 +316,11 @@ case_script() {  # NAME
 }
 
 # The trace without the spacing inside the file's lines: the blanks around a line, around a
-# section name in its brackets and around the first '='. A lone CR, which the trace keeps in
-# its lines, ends a line as in the profile functions. (The simulator already drops blank lines
-# and CRLF and LF line ends.) A file in UTF-16 (its first line starts with the byte-order
-# mark) is taken as ASCII text: the mark and the zero bytes go.
+# section name in its brackets (the name ends at the line's last ']', as in the profile
+# functions) and around the first '='. A lone CR, which the trace keeps in its lines, ends a
+# line as in the profile functions. (The simulator already drops blank lines and CRLF and LF
+# line ends.) A file in UTF-16 (its first line starts with the byte-order mark) is taken as
+# ASCII text: the mark and the zero bytes go.
 spacing_free() {
     perl -ne '
         unless (s/^# ini //) { print; next }
@@ -329,7 +330,7 @@ spacing_free() {
         for (split /\r/) {
             s/^[ \t]+|[ \t]+$//g;
             next if $_ eq "";
-            s/^\[[ \t]*([^\]]*?)[ \t]*\]/[$1]/ or s/^([^=]*?)[ \t]*=[ \t]*/$1=/;
+            s/^\[[ \t]*(.*?)[ \t]*\]([^\]]*)$/[$1]$2/ or s/^([^=]*?)[ \t]*=[ \t]*/$1=/;
             print "# ini $_\n";
         }
     ' "$1"

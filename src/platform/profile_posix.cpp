@@ -83,7 +83,8 @@ Entry classify(std::string_view bytes, const Line& line) {
     Entry entry;
     if (body.empty() || body.front() == ';') return entry;
     if (body.front() == '[') {
-        size_t close = body.find(']');
+        // As on the platform, the name ends at the line's last ']'.
+        size_t close = body.rfind(']');
         if (close != std::string_view::npos) {
             entry.kind = LineKind::header;
             entry.name = trim(body.substr(1, close - 1));

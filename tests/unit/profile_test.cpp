@@ -457,6 +457,29 @@ TEST_F(Profile, WriteKeepsModeAndWritesThroughLinks) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST_F(Profile, SectionNameEndsAtTheLastBracket) {
+    struct Case {
+        const char* header;
+        const char* section;  // the name the header gives
+    };
+    const Case cases[] = {
+        {"[DATA] ; for [EMU 123]", "DATA] ; for [EMU 123"},
+        {"[DATA]]", "DATA]"},
+        {"[DATA] ; main settings", "DATA"},
+        {"[ DATA ] x", "DATA"},
+        {"[DA]TA]", "DA]TA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        put(std::string(c.header) + "\nDIR=1\n");
+        const bool isData = std::string_view(c.section) == "DATA";
+        EXPECT_EQ(readInt("DIR"), isData ? 1 : -77);
+        EXPECT_EQ(getProfileInt(c.section, "DIR", -77, path_.c_str()), 1);
+        ASSERT_TRUE(write("DIR", "2"));
+        EXPECT_EQ(contents(), std::string(c.header) + (isData ? "\nDIR=2\n" : "\nDIR=1\n[DATA]\nDIR=2\n"));
+    }
+}
+
 // Bytes of every kind, with many line ends, brackets, equals signs, semicolons and zero bytes,
 // but without the letters that could spell the section or keys the test writes.
 std::string junk(size_t size, unsigned seed) {
