@@ -201,14 +201,20 @@ int32_t parseInteger(std::string_view s) {
     return static_cast<int32_t>(value);
 }
 
-enum class ReadResult { ok, missing, failed };
+enum class ReadResult { ok, missing, notRegular, failed };
 
+// Only a regular file is read. Anything else at the path (a folder, a device, a named pipe
+// that would block until someone writes to it) is not opened, and the open itself does not
+// wait, should the path change in between.
 ReadResult readFile(const char* path, std::string& bytes, struct stat& info) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return ReadResult::notRegular;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     ReadResult result = ReadResult::ok;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
         result = ReadResult::failed;
+    } else if (!S_ISREG(info.st_mode)) {
+        result = ReadResult::notRegular;
     } else {
         bytes.clear();
         if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
@@ -411,7 +417,8 @@ bool writeProfile(const char* section, const char* key, const char* value, const
     std::string bytes;
     struct stat info {};
     ReadResult read = readFile(target.c_str(), bytes, info);
-    if (read == ReadResult::failed) return false;  // never replace a file that could not be read
+    // Never replace a file that could not be read, or anything but a regular file.
+    if (read != ReadResult::ok && read != ReadResult::missing) return false;
     bool existed = read == ReadResult::ok;
     const Utf16 form = utf16FormOf(bytes);
     std::string oddByte;

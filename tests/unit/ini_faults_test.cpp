@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -245,6 +246,21 @@ TEST(IniFaultsModulePath, NoExtensionAndExtensionsInFolderNames) {
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << c.module;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << c.folder;
     }
+}
+
+// A named pipe in place of the INI file would block a reader until someone writes to it: the
+// module loads with its defaults and unloads without writing.
+TEST(IniFaultsModulePath, NamedPipeAsIniFileIsNotOpened) {
+    TempDir dir;
+    const std::string folder = dir.file("module");
+    fs::create_directories(folder);
+    ASSERT_EQ(mkfifo((folder + "/Corvane.ini").c_str(), 0666), 0);
+    LoadedCopy module(folder, "Corvane.so");
+    ASSERT_TRUE(module.loaded()) << dlerror();
+    module.call("Load");
+    module.call("Dispose");
+    EXPECT_TRUE(fs::is_fifo(folder + "/Corvane.ini"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 }  // namespace

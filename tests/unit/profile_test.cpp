@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
@@ -455,6 +456,35 @@ TEST_F(Profile, WriteKeepsModeAndWritesThroughLinks) {
     struct stat st {};
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Profile, OnlyRegularFilesAreReadOrWritten) {
+    // Each stands at the path: read as a missing file (without waiting for a writer to a named
+    // pipe), never written.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+        {"link to a named pipe",
+         [this](const std::string& p) {
+             ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0666), 0);
+             ASSERT_EQ(symlink((dir_ + "/pipe").c_str(), p.c_str()), 0);
+         }},
+        {"link to a device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }},
+        {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0777), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make(path_);
+        EXPECT_EQ(readInt("DIR", 5), 5);
+        EXPECT_EQ(readText("Version", "none"), "none");
+        EXPECT_FALSE(write("DIR", "1"));
+        EXPECT_FALSE(fs::is_regular_file(path_));
+    }
 }
 
 TEST_F(Profile, SectionNameEndsAtTheLastBracket) {
