@@ -40,4 +40,14 @@ uint32_t getProfileString(const char* section, const char* key, const char* defa
 // then left whole.
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
 
+struct ProfileEntry {
+    const char* key;
+    const char* value;
+};
+
+// Sets the COUNT keys of ENTRIES in SECTION, in order, to the same result as COUNT calls of
+// writeProfileString. On Linux the file is read and replaced once for all of them; on Windows
+// each key goes to the platform's own function. False if any key was not written.
+bool writeProfileStrings(const char* section, const ProfileEntry* entries, uint32_t count, const char* path);
+
 }  // namespace corvane::platform

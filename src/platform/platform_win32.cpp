@@ -39,4 +39,12 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     return WritePrivateProfileStringA(section, key, value, path) != 0;
 }
 
+bool writeProfileStrings(const char* section, const ProfileEntry* entries, uint32_t count, const char* path) {
+    bool written = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        written = writeProfileString(section, entries[i].key, entries[i].value, path) && written;
+    }
+    return written;
+}
+
 }  // namespace corvane::platform

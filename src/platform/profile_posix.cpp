@@ -6,14 +6,24 @@
 // and leaves everything else, including line ends, comments, unknown lines and stray bytes,
 // exactly as it was. The new contents go to a temporary file in the same folder that is then
 // renamed over the old one, so a failed or interrupted write leaves the old file whole.
+// 64-bit offsets and inode numbers in a 32-bit build too: a folder listing fails on a file
+// system whose entries need them, and the stale temporary files would stay.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -369,10 +379,96 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Puts BYTES at TARGET through a temporary file beside it, keeping the old file's permissions.
+// The folder part of PATH with its final '/', or empty for a name in the working folder.
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a path names after following symbolic links, also one that does not exist yet (a
+// dangling link names the file that a write creates). A loop of links is left as it is, and
+// opening it then fails.
+std::string followLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        char link[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) break;
+        std::string next(link, static_cast<size_t>(n));
+        path = next.front() == '/' ? next : folderOf(path) + next;
+    }
+    return path;
+}
+
+// Temporary files are named .ini-PID-N.tmp; any left in the folder while its writer lock is
+// held belong to a write that was killed, and can go.
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with(".ini-") || !name.ends_with(".tmp")) return false;
+    name = name.substr(5, name.size() - 9);
+    size_t dash = name.find('-');
+    auto digits = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && digits(name.substr(0, dash)) && digits(name.substr(dash + 1));
+}
+
+void removeStaleTemporaries(int folderFd) {
+    int listFd = dup(folderFd);
+    if (listFd < 0) return;
+    DIR* listing = fdopendir(listFd);
+    if (listing == nullptr) {
+        close(listFd);
+        return;
+    }
+    rewinddir(listing);
+    while (const dirent* entry = readdir(listing)) {
+        if (isTemporaryName(entry->d_name)) (void)unlinkat(folderFd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
+// Writers of profile files serialise on an advisory lock of the file's folder, held from the
+// read of the old file to the rename of the new one, so that no write is lost between two
+// others. The wait is bounded: a lock held for longer makes the write fail. Where the folder
+// cannot be locked at all (it cannot be opened, or its file system has no locks) the write
+// goes ahead without the lock, as it did before writers took turns.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) {
+        fd_ = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        constexpr int attempts = 2500;  // 5 s in steps of 2 ms
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            const struct timespec pause { 0, 2'000'000 };
+            nanosleep(&pause, nullptr);
+        }
+        busy_ = true;
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);  // also releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return held_; }
+    bool busy() const { return busy_; }  // another writer kept it for the whole wait
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    bool busy_ = false;
+};
+
+// Puts BYTES at TARGET through a temporary file beside it. The new file takes the old one's
+// owner and permissions where it may (a failure there does not stop the write).
 bool replaceFile(const std::string& target, std::string_view bytes, const struct stat* old) {
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string folder = folderOf(target);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -381,7 +477,10 @@ bool replaceFile(const std::string& target, std::string_view bytes, const struct
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    if (old != nullptr) (void)fchmod(fd, old->st_mode & 07777);
+    if (old != nullptr) {
+        (void)fchown(fd, old->st_uid, old->st_gid);  // before the mode: a change of owner clears set-id bits
+        (void)fchmod(fd, old->st_mode & 07777);
+    }
     bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
@@ -393,37 +492,15 @@ bool containsAny(std::string_view s, std::string_view bytes) {
     return s.find_first_of(bytes) != std::string_view::npos;
 }
 
-bool writeProfile(const char* section, const char* key, const char* value, const char* path) {
-    if (section == nullptr || key == nullptr || value == nullptr || path == nullptr || path[0] == '\0') {
-        return false;
-    }
-    std::string_view sectionName = trim(section);
-    std::string_view keyName = trim(key);
-    std::string_view text = value;
-    // Names and values that would read back as something else, or break the line structure,
-    // are refused rather than written.
-    if (keyName.empty() || keyName.front() == ';' || keyName.front() == '[' || containsAny(keyName, "=\r\n") ||
-        containsAny(sectionName, "]\r\n") || containsAny(text, "\r\n")) {
-        return false;
-    }
+// Names and values that would read back as something else, or break the line structure, are
+// refused rather than written.
+bool writableKey(std::string_view keyName, std::string_view text) {
+    return !keyName.empty() && keyName.front() != ';' && keyName.front() != '[' && !containsAny(keyName, "=\r\n") &&
+           !containsAny(text, "\r\n");
+}
 
-    // Write through a symbolic link to the file it names, not over the link.
-    std::string target = path;
-    if (char* real = realpath(path, nullptr)) {
-        target = real;
-        std::free(real);
-    }
-
-    std::string bytes;
-    struct stat info {};
-    ReadResult read = readFile(target.c_str(), bytes, info);
-    // Never replace a file that could not be read, or anything but a regular file.
-    if (read != ReadResult::ok && read != ReadResult::missing) return false;
-    bool existed = read == ReadResult::ok;
-    const Utf16 form = utf16FormOf(bytes);
-    std::string oddByte;
-    if (form != Utf16::none) bytes = fromUtf16(bytes, form, oddByte);
-
+// Sets KEYNAME in SECTIONNAME to TEXT in the file's text BYTES.
+void setKey(std::string& bytes, std::string_view sectionName, std::string_view keyName, std::string_view text) {
     std::string_view lineEnd = lineEndOf(bytes);
     Place place = locate(bytes, sectionName, keyName);
     std::string updated;
@@ -458,9 +535,54 @@ bool writeProfile(const char* section, const char* key, const char* value, const
         updated.append(added);
         updated.append(bytes, at);
     }
-    if (existed && updated == bytes) return true;
+    bytes.swap(updated);
+}
+
+bool writeProfile(const char* section, const ProfileEntry* entries, uint32_t count, const char* path) {
+    if (section == nullptr || (entries == nullptr && count > 0) || path == nullptr || path[0] == '\0') return false;
+    std::string_view sectionName = trim(section);
+    if (containsAny(sectionName, "]\r\n")) return false;
+    if (count == 0) return true;
+
+    // Write through symbolic links to the file they name, not over the link.
+    const std::string target = followLinks(path);
+    FolderLock lock(folderOf(target));
+    if (lock.busy()) return false;
+    if (lock.held()) removeStaleTemporaries(lock.fd());
+
+    std::string bytes;
+    struct stat info {};
+    ReadResult read = readFile(target.c_str(), bytes, info);
+    // Never replace a file that could not be read, is not a regular file, or may not be
+    // written: one without any write permission bit is read-only, also to the superuser.
+    if (read != ReadResult::ok && read != ReadResult::missing) return false;
+    const bool existed = read == ReadResult::ok;
+    if (existed && ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+        return false;
+    }
+    const Utf16 form = utf16FormOf(bytes);
+    std::string oddByte;
+    if (form != Utf16::none) bytes = fromUtf16(bytes, form, oddByte);
+
+    // The keys are set one after the other in memory, as separate writes would set them.
+    std::string updated = bytes;
+    bool allWritten = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].key == nullptr || entries[i].value == nullptr) {
+            allWritten = false;
+            continue;
+        }
+        std::string_view keyName = trim(entries[i].key);
+        std::string_view text = entries[i].value;
+        if (!writableKey(keyName, text)) {
+            allWritten = false;
+            continue;
+        }
+        setKey(updated, sectionName, keyName, text);
+    }
+    if (updated == bytes) return allWritten;  // nothing to change, or nothing to create
     if (form != Utf16::none) updated = toUtf16(updated, form) + oddByte;
-    return replaceFile(target, updated, existed ? &info : nullptr);
+    return replaceFile(target, updated, existed ? &info : nullptr) && allWritten;
 }
 
 }  // namespace
@@ -501,8 +623,13 @@ uint32_t getProfileString(const char* section, const char* key, const char* defa
 }
 
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path) {
+    const ProfileEntry entry{key, value};
+    return writeProfileStrings(section, &entry, 1, path);
+}
+
+bool writeProfileStrings(const char* section, const ProfileEntry* entries, uint32_t count, const char* path) {
     try {
-        return writeProfile(section, key, value, path);
+        return writeProfile(section, entries, count, path);
     } catch (...) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/platform.h"
 
@@ -126,8 +127,11 @@ bool SettingsRecord::load(const std::string& path) {
 
 bool SettingsRecord::transfer(const std::string& path, Direction direction) {
     const char* file = path.c_str();
-    bool written = true;
     int readable = 0;
+    // All keys go to the file in one write where the platform allows it.
+    char texts[std::size(keyTable)][1024];
+    platform::ProfileEntry entries[std::size(keyTable)];
+    uint32_t count = 0;
     for (const KeyEntry& key : keyTable) {
         if (direction == Direction::reading) {
             if (key.integer) {
@@ -139,7 +143,7 @@ bool SettingsRecord::transfer(const std::string& path, Direction direction) {
             continue;
         }
         if (!key.writtenBack) continue;
-        char text[1024];
+        char(&text)[1024] = texts[count];
         if (key.integer) {
             std::snprintf(text, sizeof text, "%d", static_cast<int>(this->*key.integer));
         } else if (key.real) {
@@ -147,9 +151,9 @@ bool SettingsRecord::transfer(const std::string& path, Direction direction) {
         } else {
             std::snprintf(text, sizeof text, "%s", (this->*key.text).c_str());
         }
-        written = platform::writeProfileString(section, key.paddedName, text, file) && written;
+        entries[count++] = {key.paddedName, text};
     }
-    return written;
+    return direction == Direction::reading || platform::writeProfileStrings(section, entries, count, file);
 }
 
 namespace {

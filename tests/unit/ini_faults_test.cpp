@@ -126,10 +126,9 @@ TEST_F(IniFaults, FileSizeLimitLeavesOldFileWhole) {
     EXPECT_NE(readFile(ini).find("DIR=0\r\n"), std::string::npos);
 }
 
-// When the limit is reached partway, every write before it has replaced the whole file and
-// every write after it has left it: the file is never cut short, and each key holds either its
-// old line or its new one.
-TEST_F(IniFaults, WriteErrorPartwayNeverCutsTheFile) {
+// Dispose puts all its keys into the file with one replacement: room for a few added key lines
+// only leaves the old file as it was, not a file with some of the keys.
+TEST_F(IniFaults, WriteErrorPartwayLeavesOldFileWhole) {
     TempDir dir;
     const std::string ini = dir.file("Corvane.ini");
     const std::string old = "; kept\r\n[DATA]\r\n" + std::string(8000, ';') + "\r\n[Tail]\r\nA=1\r\n";
@@ -139,13 +138,8 @@ TEST_F(IniFaults, WriteErrorPartwayNeverCutsTheFile) {
         FileSizeLimit limit(old.size() + 60);  // room for a few added key lines only
         disposeModule();
     }
-    const std::string now = readFile(ini);
-    EXPECT_GT(now.size(), old.size());
-    EXPECT_LE(now.size(), old.size() + 60);
-    EXPECT_TRUE(now.starts_with("; kept\r\n[DATA]\r\n" + std::string(8000, ';') + "\r\n"));
-    EXPECT_TRUE(now.ends_with("\r\n[Tail]\r\nA=1\r\n"));
-    EXPECT_NE(now.find("SnEnabled=0\r\n"), std::string::npos);  // the first key made it
-    EXPECT_EQ(now.find("OutputLogPs"), std::string::npos);      // the last did not
+    EXPECT_EQ(readFile(ini), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "temporary file left";
     expectRunning();
 }
 

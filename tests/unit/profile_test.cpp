@@ -2,14 +2,19 @@
 // functions read them, and writes that change one line and nothing else.
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +23,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
+
+#include "test_files.h"
 
 namespace {
 
@@ -444,18 +453,100 @@ TEST_F(Profile, FailedWriteLeavesOldFileWhole) {
     EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
 }
 
-TEST_F(Profile, WriteKeepsModeAndWritesThroughLinks) {
+TEST_F(Profile, WritesThroughLinksToTheirTarget) {
+    // Where the link points from the test's folder, and where the file it names lies.
+    struct Case {
+        const char* what;
+        const char* linkTo;
+        const char* file;
+        bool fileExists;
+    };
+    const Case cases[] = {
+        {"absolute link", "/real/test.ini", "real/test.ini", true},
+        {"relative link", "real/test.ini", "real/test.ini", true},
+        {"link to a link", "chain.ini", "real/test.ini", true},
+        {"dangling link: the target is created", "real/new.ini", "real/new.ini", false},
+        {"dangling relative link", "real/../real/new.ini", "real/new.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ + "/real");
+        const std::string file = dir_ + "/" + c.file;
+        if (c.fileExists) std::ofstream(file, std::ios::binary) << "[DATA]\nDIR=0\n";
+        // The chain: test.ini -> chain.ini -> real/test.ini.
+        ASSERT_EQ(symlink((dir_ + "/real/test.ini").c_str(), (dir_ + "/chain.ini").c_str()), 0);
+        const std::string to = c.linkTo[0] == '/' ? dir_ + c.linkTo : c.linkTo;
+        ASSERT_EQ(symlink(to.c_str(), path_.c_str()), 0);
+
+        ASSERT_TRUE(write("DIR", "1"));
+        EXPECT_TRUE(fs::is_symlink(path_));
+        EXPECT_EQ(fs::read_symlink(path_).string(), to);
+        EXPECT_EQ(corvane::testing_files::readFile(file), c.fileExists ? "[DATA]\nDIR=1\n" : "[DATA]\r\nDIR=1\r\n");
+        EXPECT_EQ(readInt("DIR"), 1);
+    }
+    // A loop of links is not a file: nothing is written.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ASSERT_EQ(symlink(path_.c_str(), path_.c_str()), 0);
+    EXPECT_FALSE(write("DIR", "1"));
+    EXPECT_TRUE(fs::is_symlink(path_));
+}
+
+TEST_F(Profile, NewFileKeepsOwnerAndMode) {
     put("[DATA]\nDIR=0\n");
     ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
-    const std::string link = dir_ + "/link.ini";
-    ASSERT_EQ(symlink(path_.c_str(), link.c_str()), 0);
-
-    EXPECT_TRUE(writeProfileString("DATA", pad("DIR").c_str(), "1", link.c_str()));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(contents(), "[DATA]\nDIR=1\n");
+    ASSERT_TRUE(write("DIR", "1"));
     struct stat st {};
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A file that belongs to another user stays theirs (only the superuser can give it back).
+    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+    ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path_.c_str(), 0604), 0);
+    ASSERT_TRUE(write("DIR", "2"));
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(contents(), "[DATA]\nDIR=2\n");
+}
+
+TEST_F(Profile, ReadOnlyFileIsLeftAsItIs) {
+    // A file without any write permission bit is read-only, to the superuser too.
+    struct Case {
+        mode_t mode;
+        bool written;
+    };
+    const Case cases[] = {{0444, false}, {0400, false}, {0000, false}, {0555, false}, {0644, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        put("[DATA]\nDIR=0\n");
+        ASSERT_EQ(chmod(path_.c_str(), c.mode), 0);
+        EXPECT_EQ(write("DIR", "1"), c.written);
+        EXPECT_EQ(contents(), c.written ? "[DATA]\nDIR=1\n" : "[DATA]\nDIR=0\n");
+        const ProfileEntry both[] = {{"DIR", "2"}, {"West", "1"}};
+        EXPECT_EQ(writeProfileStrings("DATA", both, 2, path_.c_str()), c.written);
+        struct stat st {};
+        ASSERT_EQ(stat(path_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
+        ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
+    }
+
+    // A user without write permission cannot replace the file through the writable folder.
+    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to become another user";
+    put("[DATA]\nDIR=0\n");
+    ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && !write("DIR", "1") ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(contents(), "[DATA]\nDIR=0\n");
 }
 
 TEST_F(Profile, OnlyRegularFilesAreReadOrWritten) {
@@ -485,6 +576,136 @@ TEST_F(Profile, OnlyRegularFilesAreReadOrWritten) {
         EXPECT_FALSE(write("DIR", "1"));
         EXPECT_FALSE(fs::is_regular_file(path_));
     }
+}
+
+TEST_F(Profile, WriterLeavesNoTemporaryFileOfAKilledWriteBehind) {
+    put("[DATA]\nDIR=0\n");
+    // Left by writes that were killed before their rename, here or through another file.
+    for (const char* stale : {".ini-4242-0.tmp", ".ini-17-99.tmp"})
+        corvane::testing_files::writeFile(dir_ + "/" + stale, "x");
+    // Names that are not the writer's own stay.
+    const std::set<std::string> others = {".ini-4242.tmp", ".ini-a-0.tmp", "ini-1-0.tmp", ".ini-1-0.tmp.keep"};
+    for (const std::string& name : others) corvane::testing_files::writeFile(dir_ + "/" + name, "x");
+    ASSERT_TRUE(write("DIR", "1"));
+    std::set<std::string> expected = others;
+    expected.insert("test.ini");
+    EXPECT_EQ(entries(), expected);
+}
+
+// Key K of writer W.
+std::string writerKey(int w, int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "W%dK%d", w, k);
+    return name;
+}
+
+TEST_F(Profile, ConcurrentWritersLoseNoKey) {
+    // Each writer adds twenty keys of its own in one write, as a Dispose does, and all at once.
+    constexpr int writers = 4;
+    for (int round = 0; round < 5; ++round) {
+        put("[DATA]\nDIR=0\n" + std::string(200000, ';') + "\n");
+        pid_t children[writers];
+        for (int w = 0; w < writers; ++w) {
+            children[w] = fork();
+            ASSERT_GE(children[w], 0);
+            if (children[w] != 0) continue;
+            std::string keys[20];
+            ProfileEntry batch[20];
+            for (int k = 0; k < 20; ++k) {
+                keys[k] = writerKey(w, k);
+                batch[k] = {keys[k].c_str(), "1"};
+            }
+            _exit(writeProfileStrings("DATA", batch, 20, path_.c_str()) ? 0 : 1);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (int w = 0; w < writers; ++w) {
+            for (int k = 0; k < 20; ++k) {
+                const std::string key = writerKey(w, k);
+                EXPECT_EQ(getProfileInt("DATA", key.c_str(), 0, path_.c_str()), 1) << "round " << round << ": " << key;
+            }
+        }
+        EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
+    }
+}
+
+TEST_F(Profile, WriteWaitsForTheFolderLock) {
+    put("[DATA]\nDIR=0\n");
+    const int folder = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    std::thread writer([this] { EXPECT_TRUE(write("DIR", "1")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(contents(), "[DATA]\nDIR=0\n");  // not while another writer holds the lock
+    close(folder);
+    writer.join();
+    EXPECT_EQ(contents(), "[DATA]\nDIR=1\n");
+}
+
+// The twenty keys of a Dispose, as the settings pass them.
+const std::pair<const char*, const char*> disposeKeys[] = {
+    {"SnEnabled", "0"},
+    {"PEnabled", "1"},
+    {"PsEnabled", "1"},
+    {"EBEnabled", "0"},
+    {"LogEnabled", "0"},
+    {"PsMaxspeed", "120"},
+    {"Speedmeter", "65"},
+    {"Psdecelerate", "2.600000"},
+    {"Pdecelerate", "2.400000"},
+    {"BarFullGauge", "140.000000"},
+    {"BarFullNumber", "60"},
+    {"SnSpeedTimer", "550"},
+    {"DIR", "0"},
+    {"Margin", "10"},
+    {"ATCdisplay", "0"},
+    {"West", "0"},
+    {"Version", "ver2.20"},
+    {"OutputLogSn", "false"},
+    {"OutputLogP", "false"},
+    {"OutputLogPs", "false"},
+};
+
+TEST_F(Profile, KeysWrittenTogetherGiveTheBytesOfSeparateWrites) {
+    std::vector<std::string> keys;
+    std::vector<ProfileEntry> batch;
+    for (const auto& [key, value] : disposeKeys) keys.push_back(pad(key));
+    for (size_t i = 0; i < keys.size(); ++i) batch.push_back({keys[i].c_str(), disposeKeys[i].second});
+
+    // Every INI case of the cross-check, and no file at all.
+    std::vector<std::string> files = {""};
+    for (const auto& e : fs::directory_iterator(CORVANE_SOURCE_DIR "/tests/ini-cases")) {
+        if (e.path().extension() == ".ini" || e.path().extension() == ".INI") files.push_back(e.path().string());
+    }
+    ASSERT_GT(files.size(), 20u);
+    const std::string separate = dir_ + "/separate.ini";
+    for (const std::string& source : files) {
+        SCOPED_TRACE(source);
+        fs::remove(path_);
+        fs::remove(separate);
+        if (!source.empty()) {
+            fs::copy_file(source, path_);
+            fs::copy_file(source, separate);
+        }
+        for (const ProfileEntry& entry : batch)
+            ASSERT_TRUE(writeProfileString("DATA", entry.key, entry.value, separate.c_str()));
+        ASSERT_TRUE(writeProfileStrings("DATA", batch.data(), static_cast<uint32_t>(batch.size()), path_.c_str()));
+        EXPECT_EQ(contents(), corvane::testing_files::readFile(separate));
+    }
+
+    // A key that cannot be written is left out, the others are written.
+    fs::remove(path_);
+    const ProfileEntry mixed[] = {{"A", "1"}, {"B=C", "2"}, {"D", "3\n"}, {nullptr, "4"}, {"E", "5"}};
+    EXPECT_FALSE(writeProfileStrings("DATA", mixed, 5, path_.c_str()));
+    EXPECT_EQ(contents(), "[DATA]\r\nA=1\r\nE=5\r\n");
+    // Nothing to write creates no file.
+    fs::remove(path_);
+    EXPECT_TRUE(writeProfileStrings("DATA", mixed, 0, path_.c_str()));
+    EXPECT_FALSE(writeProfileStrings("DATA", mixed + 1, 1, path_.c_str()));
+    EXPECT_FALSE(fs::exists(path_));
 }
 
 TEST_F(Profile, SectionNameEndsAtTheLastBracket) {
