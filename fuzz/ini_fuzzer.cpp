@@ -253,8 +253,9 @@ void run(ByteReader& in) {
     const bool besideExists = (flags & 1) == 0;
     const bool atsExists = (flags & 2) != 0;
     const bool load = (flags & 4) != 0;
-    // A megabyte takes the profile functions a second or more under the sanitizers, so the
-    // trigger is a value the mutations do not produce readily.
+    // A megabyte takes the profile functions a second or more under the sanitizers (up to
+    // 20 s when it is all short lines), so the trigger is a value the mutations do not produce
+    // readily.
     const uint16_t sizeClass = in.u16();
     const size_t repeatTo = sizeClass == 0x4D42 ? (1u << 20) : sizeClass == 0x4B40 ? (1u << 16) : 0;
     const std::string atsBytes = in.bytes(in.u16());

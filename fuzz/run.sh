@@ -32,13 +32,15 @@ for harness in "${harnesses[@]}"; do
     artifacts=$build/artifacts/$name
     log=$build/$name.log
     mkdir -p "$seeds" "$work" "$artifacts"
+    # An INI input may grow to a megabyte of short lines, which the profile functions scan once
+    # per key: about 20 s on an idle machine at worst, so a loaded CI machine gets room.
     case $name in
-        ini) max_len=8192 ;;
-        *) max_len=4096 ;;
+        ini) max_len=8192 timeout=180 ;;
+        *) max_len=4096 timeout=30 ;;
     esac
     echo "== $harness: ${seconds}s from $(ls "$seeds" | wc -l) seeds"
     # The harnesses change their working folder: every path given to them is absolute.
-    if "$build/$harness" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len="$max_len" \
+    if "$build/$harness" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -max_len="$max_len" \
         -entropic_scale_per_exec_time=1 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$seeds" >"$log" 2>&1; then
         grep -E '^(Done|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb))' "$log" || true
