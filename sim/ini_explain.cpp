@@ -196,7 +196,12 @@ ScannedFile scanFile(const IniSource& source) {
         std::string_view body = trim(text);
         if (body.empty() || body.front() == ';') continue;
         if (body.front() == '[' && body.find(']') != std::string_view::npos) {
-            std::string_view name = trim(body.substr(1, body.find(']') - 1));
+            // As in the profile functions, the name runs to the line's last ']'.
+            std::string_view name = trim(body.substr(1, body.rfind(']') - 1));
+            if (!sameName(name, section) && sameName(trim(body.substr(1, body.find(']') - 1)), section)) {
+                note(number, "a ']' after the header: the section name runs to the line's last ']', so this is " +
+                                 inQuotes(name) + ", not [DATA], and the keys below it are not read");
+            }
             if (!sameName(name, section)) {
                 where = Where::other;
                 sectionName = name;
