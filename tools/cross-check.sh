@@ -121,7 +121,17 @@ linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked
 # A prefix of its own in the work folder, no Wine messages, and no offer to install the .NET
 # and browser components, which nothing here uses.
 wine_env=(env WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=")
-win64_sim() { run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"; }
+# On a loaded machine Wine now and then fails to start a program at all: nothing on standard
+# output, only the exit status. Such a run is tried once more; a run of corvane-sim that
+# printed anything is never repeated.
+win64_sim() {
+    local attempt
+    for attempt in 1 2; do
+        run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"
+        if [ "$(wc -l <"$1")" -gt 1 ] || grep -aqx 'exit status 0' "$1"; then return; fi
+        [ "$attempt" = 2 ] || echo "cross-check: Wine printed nothing for $2; once more" >&2
+    done
+}
 
 # Runs each SCRIPT with RUNNER into DIR and compares each output with the one of the same
 # name in REFERENCE (the Linux build's).

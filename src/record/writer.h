@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/files_threads.h"
+#include "platform/platform.h"
 #include "record/format.h"
 #include "record/ring.h"
 
@@ -16,7 +17,9 @@ namespace corvane::record {
 constexpr uint64_t defaultMaxFileBytes = uint64_t{256} << 20;
 constexpr int defaultKeptRecordings = 20;
 constexpr uint32_t flushIntervalMs = 250;
-constexpr uint32_t pathSize = 512;
+// A recording's path: the module's folder (as long as the platform allows) with the records
+// folder and a file name after it.
+constexpr uint32_t pathSize = platform::pathBufferSize + 64;
 constexpr uint32_t textBufferSize = 64 * 1024;
 
 // Everything the writer thread needs, handed over when it starts; allocated at Load.
