@@ -1,18 +1,25 @@
 // The cost of one frame, measured through the module's exported Elapse as the host calls it:
 //   defaults_standing: the module with its built-in settings (Ps only), train standing;
 //   worst_case_moving: every system on, a moving train, every Ps and P target and slot set;
-//   floor: a function with Elapse's signature that does nothing but return the command,
-//          called the same way: the cost of the call itself;
+//   floor_kernel: the least work found that gives the worst case's results (floor_kernel.h),
+//                 called the same way, on the same frames;
+//   bare_call: a function with Elapse's signature that only returns the command: the call;
 //   defaults_recording, worst_case_recording: the first two with the flight recorder on
 //          (Record=1). Its writer thread empties the ring every 10 ms, far slower than frames
 //          follow each other here, so these cases pause (untimed) every recordingBatch frames
 //          to let it: the frames measured record, rather than drop into a full ring.
-// After the runs it prints ns per frame and the ratio of each case to the floor.
+// Before any figure, the floor kernel runs beside the worst-case module through
+// checkedArmings armings of framesPerArming frames, and every frame's panel and sound arrays
+// and command must be equal; a difference stops the benchmark. After the runs it prints ns per
+// frame and the ratio of the worst case to the floor kernel, both from this one run.
 //
 //   corvane-bench [--module PATH] [benchmark options]
-//   corvane-bench [--module PATH] --count-frames N [--case worst|defaults|floor|worst-recording|defaults-recording]
+//   corvane-bench [--module PATH] --count-frames N
+//                 [--case worst|floor|defaults|call|worst-recording|defaults-recording]
 // The second form runs N frames of one case without timing them, for instruction counting
-// under callgrind (tools/callgrind-frame.sh): only corvane_bench_counted_frames is counted.
+// under callgrind (tools/callgrind-frame.sh): only the case's frame function is counted
+// (corvane_bench_module_frame, or corvane_bench_floor_frame for the floor). The worst case and
+// the floor run side by side there, every frame compared, whichever of the two is counted.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,9 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "floor_kernel.h"
+#include "linked_module.h"
 #include "module_host.h"
 
 using corvane::HandleCommand;
+using corvane::hostArraySize;
 using corvane::VehicleStateRecord;
 using namespace corvane::bench;
 
@@ -40,15 +50,23 @@ constexpr int32_t frameStepMs = 16;
 // metres in them, so every target stays ahead (or around) it.
 constexpr int framesPerArming = 1024;
 static_assert(framesPerArming * frameStepMs / 3600.0 * armedSpeedKmh < armedRunM);
+// Armings the floor kernel is checked through before the timed runs.
+constexpr int checkedArmings = 16;
 // Frames between two pauses of a recording case, and the pause: well within the ring's 8192
 // records, and longer than the writer's 10 ms sleep.
 constexpr int recordingBatch = 4096;
 constexpr useconds_t recordingPauseUs = 25000;
 
-HandleCommand floorCommand{0, 0, 1, 0};
+HandleCommand bareCallCommand{0, 0, 1, 0};
 
-extern "C" __attribute__((noinline)) HandleCommand floorElapse(VehicleStateRecord, int32_t*, int32_t*) {
-    return floorCommand;
+extern "C" __attribute__((noinline)) HandleCommand bareCall(VehicleStateRecord, int32_t*, int32_t*) {
+    return bareCallCommand;
+}
+
+FloorKernel floorKernel;
+
+HandleCommand floorKernelElapse(VehicleStateRecord state, int32_t* panel, int32_t* sound) {
+    return floorKernel.frame(state, panel, sound);
 }
 
 // One case: where its Elapse comes from, how a run starts, and the speed it runs at.
@@ -67,12 +85,31 @@ std::unique_ptr<ModuleCopy> defaultsModule;
 std::unique_ptr<ModuleCopy> everySystemModule;
 std::unique_ptr<ModuleCopy> defaultsRecordingModule;
 std::unique_ptr<ModuleCopy> everySystemRecordingModule;
+const EntryPoints* linkedEntries = nullptr;
 EntryPoints floorEntries{};
+EntryPoints bareCallEntries{};
 Case defaultsCase;
 Case worstCase;
 Case floorCase;
+Case bareCallCase;
 Case defaultsRecordingCase;
 Case worstRecordingCase;
+
+// The floor's arming: the module linked into the benchmark, loaded with the worst case's INI
+// file, gets the calls that arm the worst case, and the kernel takes the scene from it. The
+// kernel then starts from the arrays as those calls left them.
+void armFloor(Host& host) {
+    host.entries = linkedEntries;
+    armWorstCase(host);
+    host.entries = &floorEntries;
+    FloorScene scene;
+    const std::string missing = captureFloorScene(scene);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "corvane-bench: the armed worst case lacks %s\n", missing.c_str());
+        std::exit(1);
+    }
+    floorKernel.start(scene);
+}
 
 bool prepare() {
     defaultsModule = std::make_unique<ModuleCopy>(modulePath, "");
@@ -87,17 +124,25 @@ bool prepare() {
         }
         m->entries().Load();
     }
+    linkedEntries = &loadLinkedModule(everySystemModule->file());
+    linkedEntries->Load();
     defaultsCase.host.entries = &defaultsModule->entries();
     defaultsCase.arm = standStill;
     worstCase.host.entries = &everySystemModule->entries();
     worstCase.arm = armWorstCase;
     worstCase.rearm = true;
     worstCase.speedKmh = armedSpeedKmh;
-    // The floor drives the defaults module for set-up; only its Elapse is replaced.
-    floorEntries = defaultsModule->entries();
-    floorEntries.Elapse = floorElapse;
+    floorEntries = *linkedEntries;
+    floorEntries.Elapse = floorKernelElapse;
     floorCase.host.entries = &floorEntries;
-    floorCase.arm = standStill;
+    floorCase.arm = armFloor;
+    floorCase.rearm = true;
+    floorCase.speedKmh = armedSpeedKmh;
+    // The bare call drives the defaults module for set-up; only its Elapse is replaced.
+    bareCallEntries = defaultsModule->entries();
+    bareCallEntries.Elapse = bareCall;
+    bareCallCase.host.entries = &bareCallEntries;
+    bareCallCase.arm = standStill;
     defaultsRecordingCase = defaultsCase;
     defaultsRecordingCase.host.entries = &defaultsRecordingModule->entries();
     defaultsRecordingCase.recording = true;
@@ -107,12 +152,68 @@ bool prepare() {
     return true;
 }
 
+// One host frame of a case, frameStepMs after its last.
+inline HandleCommand nextFrame(Case& c) {
+    c.host.nowMs += frameStepMs;
+    VehicleStateRecord record{};
+    record.speed = c.speedKmh;
+    record.time = c.host.nowMs;
+    return c.host.entries->Elapse(record, c.host.panel.data(), c.host.sound.data());
+}
+
+// The frames callgrind counts (--toggle-collect), one function per side so that either can
+// be counted while both run.
+extern "C" __attribute__((noinline, noipa)) HandleCommand corvane_bench_module_frame(Case* c) { return nextFrame(*c); }
+extern "C" __attribute__((noinline, noipa)) HandleCommand corvane_bench_floor_frame(Case* c) { return nextFrame(*c); }
+
+bool sameCommand(const HandleCommand& a, const HandleCommand& b) {
+    return a.brake == b.brake && a.power == b.power && a.reverser == b.reverser && a.auxCommand == b.auxCommand;
+}
+
+// The first element in which two arrays differ, or -1.
+int firstDifference(const std::array<int32_t, hostArraySize>& a, const std::array<int32_t, hostArraySize>& b) {
+    for (int i = 0; i < hostArraySize; ++i) {
+        if (a[i] != b[i]) return i;
+    }
+    return -1;
+}
+
+// FRAMES frames of the worst case on the module and on the floor kernel side by side, armed
+// together every framesPerArming frames; every frame's arrays and command are compared.
+bool runSideBySide(long frames) {
+    for (long k = 0; k < frames; ++k) {
+        if (k % framesPerArming == 0) {
+            worstCase.arm(worstCase.host);
+            floorCase.arm(floorCase.host);
+        }
+        const HandleCommand module = corvane_bench_module_frame(&worstCase);
+        const HandleCommand floor = corvane_bench_floor_frame(&floorCase);
+        const int panel = firstDifference(worstCase.host.panel, floorCase.host.panel);
+        const int sound = firstDifference(worstCase.host.sound, floorCase.host.sound);
+        if (panel < 0 && sound < 0 && sameCommand(module, floor) && floorKernel.leftSteadyFrame() == 0) continue;
+        std::fprintf(stderr, "corvane-bench: frame %ld of the floor kernel differs from the module's:", k + 1);
+        if (floorKernel.leftSteadyFrame() != 0) std::fprintf(stderr, " the frame is not steady (something changes);");
+        if (panel >= 0) {
+            std::fprintf(stderr, " panel %d is %d, not %d;", panel, floorCase.host.panel[panel],
+                         worstCase.host.panel[panel]);
+        }
+        if (sound >= 0) {
+            std::fprintf(stderr, " sound %d is %d, not %d;", sound, floorCase.host.sound[sound],
+                         worstCase.host.sound[sound]);
+        }
+        if (!sameCommand(module, floor)) std::fprintf(stderr, " the command differs;");
+        std::fprintf(stderr, "\n");
+        return false;
+    }
+    return true;
+}
+
 // The measured loop, shared by every case: one host frame per iteration. A moving case is
 // armed again outside the timing every framesPerArming frames.
 void runFrames(benchmark::State& state, Case& c) {
     c.arm(c.host);
     HandleCommand (*elapse)(VehicleStateRecord, int32_t*, int32_t*) = c.host.entries->Elapse;
-    benchmark::DoNotOptimize(elapse);  // the floor is called through an opaque pointer too
+    benchmark::DoNotOptimize(elapse);  // the floors are called through an opaque pointer too
     VehicleStateRecord record{};
     record.speed = c.speedKmh;
     int untilArming = framesPerArming;
@@ -142,7 +243,8 @@ void runFrames(benchmark::State& state, Case& c) {
 
 void defaultsStanding(benchmark::State& state) { runFrames(state, defaultsCase); }
 void worstCaseMoving(benchmark::State& state) { runFrames(state, worstCase); }
-void floorCall(benchmark::State& state) { runFrames(state, floorCase); }
+void floorKernelFrames(benchmark::State& state) { runFrames(state, floorCase); }
+void bareCallFrames(benchmark::State& state) { runFrames(state, bareCallCase); }
 void defaultsRecording(benchmark::State& state) { runFrames(state, defaultsRecordingCase); }
 void worstCaseRecording(benchmark::State& state) { runFrames(state, worstRecordingCase); }
 
@@ -168,43 +270,25 @@ public:
 };
 
 void printSummary(const std::map<std::string, double>& ns) {
-    auto floor = ns.find("floor");
-    if (floor == ns.end() || floor->second <= 0.0) return;
-    std::printf("\nns per frame (ratio to the floor):\n");
-    for (const char* name :
-         {"defaults_standing", "worst_case_moving", "floor", "defaults_recording", "worst_case_recording"}) {
+    std::printf("\nns per frame:\n");
+    for (const char* name : {"defaults_standing", "worst_case_moving", "floor_kernel", "bare_call",
+                             "defaults_recording", "worst_case_recording"}) {
         auto it = ns.find(name);
-        if (it == ns.end()) continue;
-        std::printf("  %-18s %9.1f ns  %6.1fx\n", name, it->second, it->second / floor->second);
+        if (it != ns.end()) std::printf("  %-18s %9.1f ns\n", name, it->second);
     }
+    auto worst = ns.find("worst_case_moving");
+    auto floor = ns.find("floor_kernel");
+    if (worst == ns.end() || floor == ns.end() || floor->second <= 0.0) return;
+    std::printf("worst case / floor kernel: %.2f\n", worst->second / floor->second);
 }
 
-// Instruction counting: N frames of one case, re-armed as in the benchmark. Only this
-// function is counted (callgrind --toggle-collect), set-up and arming are not.
-extern "C" __attribute__((noinline)) void corvane_bench_counted_frames(Case* c, int count) {
-    VehicleStateRecord record{};
-    record.speed = c->speedKmh;
-    for (int k = 0; k < count; ++k) {
-        c->host.nowMs += frameStepMs;
-        record.time = c->host.nowMs;
-        HandleCommand command = c->host.entries->Elapse(record, c->host.panel.data(), c->host.sound.data());
-        benchmark::DoNotOptimize(command);
-    }
-}
-
+// Instruction counting: N frames of one case, re-armed as in the benchmark.
 int countFrames(Case& c, long frames) {
-    c.arm(c.host);
-    long sincePause = 0;
-    while (frames > 0) {
-        const int batch = frames < framesPerArming ? static_cast<int>(frames) : framesPerArming;
-        corvane_bench_counted_frames(&c, batch);
-        frames -= batch;
-        sincePause += batch;
-        if (c.rearm && frames > 0) c.arm(c.host);
-        if (c.recording && sincePause >= recordingBatch) {
-            usleep(recordingPauseUs);
-            sincePause = 0;
-        }
+    for (long k = 0; k < frames; ++k) {
+        if (k % framesPerArming == 0 && (k == 0 || c.rearm)) c.arm(c.host);
+        if (c.recording && k % recordingBatch == recordingBatch - 1) usleep(recordingPauseUs);
+        HandleCommand command = corvane_bench_module_frame(&c);
+        benchmark::DoNotOptimize(command);
     }
     return 0;
 }
@@ -230,23 +314,34 @@ int main(int argc, char** argv) {
     if (!prepare()) return 1;
 
     if (countedFrames > 0) {
-        if (countedCase == "worst") return countFrames(worstCase, countedFrames);
-        if (countedCase == "floor") return countFrames(floorCase, countedFrames);
+        // Callgrind reads the counted lines from the copies' debug information at the end.
+        for (ModuleCopy* m : {defaultsModule.get(), everySystemModule.get(), defaultsRecordingModule.get(),
+                              everySystemRecordingModule.get()}) {
+            m->stayLoaded();
+        }
+        if (countedCase == "worst" || countedCase == "floor") return runSideBySide(countedFrames) ? 0 : 1;
         if (countedCase == "defaults") return countFrames(defaultsCase, countedFrames);
+        if (countedCase == "call") return countFrames(bareCallCase, countedFrames);
         if (countedCase == "worst-recording") return countFrames(worstRecordingCase, countedFrames);
         if (countedCase == "defaults-recording") return countFrames(defaultsRecordingCase, countedFrames);
         std::fprintf(stderr,
-                     "corvane-bench: unknown case %s (worst, defaults, floor, worst-recording or defaults-recording)\n",
+                     "corvane-bench: unknown case %s (worst, floor, defaults, call, worst-recording or "
+                     "defaults-recording)\n",
                      countedCase.c_str());
         return 2;
     }
+
+    if (!runSideBySide(long{checkedArmings} * framesPerArming)) return 1;
+    std::printf("floor kernel: the module's panel, sounds and command in all %d frames checked\n",
+                checkedArmings * framesPerArming);
 
     // On a shared machine the fastest repetition is the steadiest figure; it is shown beside
     // the mean and the median when --benchmark_repetitions is given.
     auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     benchmark::RegisterBenchmark("defaults_standing", defaultsStanding)->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("worst_case_moving", worstCaseMoving)->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark("floor", floorCall)->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("floor_kernel", floorKernelFrames)->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("bare_call", bareCallFrames)->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("defaults_recording", defaultsRecording)->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("worst_case_recording", worstCaseRecording)->ComputeStatistics("min", fastest);
     int restCount = static_cast<int>(rest.size());

@@ -50,6 +50,7 @@ ModuleCopy::ModuleCopy(const std::string& modulePath, const std::string& iniText
         ini.replace_extension(".ini");
         std::ofstream(ini, std::ios::binary) << iniText;
     }
+    file_ = copy.string();
     handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = dlerror();
@@ -66,7 +67,7 @@ ModuleCopy::ModuleCopy(const std::string& modulePath, const std::string& iniText
 
 ModuleCopy::~ModuleCopy() {
     // Dispose is left to the caller: it only writes the INI file, and the folder goes.
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr && !stayLoaded_) dlclose(handle_);
     if (!folder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);

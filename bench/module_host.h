@@ -33,10 +33,19 @@ public:
     const std::string& error() const { return error_; }
     const EntryPoints& entries() const { return entries_; }
     const std::string& folder() const { return folder_; }
+    // The copy's file.
+    const std::string& file() const { return file_; }
+
+    // Leaves the copy mapped until the process ends (its folder still goes). Callgrind writes
+    // its counts at the end of the process and reads the module's source lines from the copy's
+    // debug information then: lines of a copy already unloaded would all count 0.
+    void stayLoaded() { stayLoaded_ = true; }
 
 private:
     std::string folder_;
+    std::string file_;
     void* handle_ = nullptr;
+    bool stayLoaded_ = false;
     std::string error_;
     EntryPoints entries_{};
 };

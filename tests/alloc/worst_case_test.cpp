@@ -1,41 +1,19 @@
 // The heaviest frame that corvane-bench measures and callgrind counts really has every target
-// and slot set: the same beacon sequence, run on the supervision code linked in, checked on
-// the module state, before and after the measured stretch of frames.
+// and slot set: the same beacon sequence, run on the supervision code linked in (as the
+// benchmark's floor kernel reads it), checked on the module state, before and after the
+// measured stretch of frames.
 #include <gtest/gtest.h>
 
 #include "core/basics.h"
 #include "eb/eb_state.h"
+#include "linked_module.h"
 #include "module_host.h"
 #include "p/p_state.h"
-#include "plugin/beacons.h"
-#include "plugin/controls.h"
-#include "plugin/frame.h"
-#include "plugin/lifecycle.h"
-#include "plugin/module_state.h"
 #include "ps/ps_state.h"
-#include "settings/settings_record.h"
 #include "sn/sn_state.h"
 
 namespace corvane {
 namespace {
-
-bench::EntryPoints linkedIn() {
-    bench::EntryPoints e{};
-    e.Load = [] { loadSettingsIntoState(); };
-    e.SetVehicleSpec = [](VehicleSpecRecord spec) { setVehicleSpec(spec); };
-    e.Initialize = [](int32_t) { initializeRun(); };
-    e.Elapse = [](VehicleStateRecord state, int32_t* panel, int32_t* sound) { return runFrame(state, panel, sound); };
-    e.SetPower = [](int32_t notch) { setPower(notch); };
-    e.SetBrake = [](int32_t notch) { setBrake(notch); };
-    e.SetReverser = [](int32_t position) { setReverser(position); };
-    e.KeyDown = [](int32_t key) { keyDown(key); };
-    e.KeyUp = [](int32_t key) { keyUp(key); };
-    e.HornBlow = [](int32_t) { hornBlow(); };
-    e.DoorClose = [] { doorClose(); };
-    e.SetBeaconData = [](BeaconRecord beacon) { setBeaconData(beacon); };
-    e.Dispose = [] {};
-    return e;
-}
 
 void expectEverythingSet() {
     EXPECT_NE(ps.psLongTargetAM, 0.0);
@@ -66,14 +44,10 @@ void expectEverythingSet() {
 }
 
 TEST(WorstCase, ArmsEveryTargetAndSlotAndKeepsThemThroughTheMeasuredFrames) {
-    resetModuleState();
-    settings.SnEnabled = 1;
-    settings.PEnabled = 1;
-    settings.PsEnabled = 1;
-    settings.EBEnabled = 1;
-    settings.ATCdisplay = 1;
-    settings.West = 2;
-    const bench::EntryPoints entries = linkedIn();
+    // Loaded as the benchmark loads it: as a copy of the module with the worst case's INI file.
+    const bench::ModuleCopy copy(CORVANE_MODULE_PATH, bench::everySystemIni);
+    ASSERT_TRUE(copy.loaded()) << copy.error();
+    const bench::EntryPoints& entries = bench::loadLinkedModule(copy.file());
     bench::Host host;
     host.entries = &entries;
     entries.Load();
