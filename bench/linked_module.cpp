@@ -1,27 +1,10 @@
 #include "linked_module.h"
 
-#include <cstring>
-
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-
-namespace {
-
-std::string linkedModuleFile;  // the file the linked-in module takes as its own
-
-}  // namespace
-
-// Takes the place of corvane::platform::moduleFilePath (the link wraps it): the linked-in
-// module's own file is the one loadLinkedModule was given.
-extern "C" bool __wrap__ZN7corvane8platform14moduleFilePathEPcj(char* buffer, uint32_t size);
-extern "C" bool __wrap__ZN7corvane8platform14moduleFilePathEPcj(char* buffer, uint32_t size) {
-    if (buffer == nullptr || size == 0 || linkedModuleFile.size() >= size) return false;
-    std::memcpy(buffer, linkedModuleFile.c_str(), linkedModuleFile.size() + 1);
-    return true;
-}
 
 namespace corvane::bench {
 
@@ -49,10 +32,9 @@ EntryPoints linkedEntries() {
 
 const EntryPoints& loadLinkedModule(const std::string& moduleFile) {
     static const EntryPoints entries = linkedEntries();
-    linkedModuleFile = moduleFile;
     resetModuleState();
     staticStartup();
-    attachModule();
+    attachModuleFile(moduleFile.c_str());
     return entries;
 }
 

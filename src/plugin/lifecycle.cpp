@@ -63,12 +63,14 @@ bool iniPathForModule(const char* moduleFile, char* out, uint32_t size) {
 }
 
 void attachModule() {
-    const StatusSettingCopy copy;
     char file[modulePathSize];
+    attachModuleFile(platform::moduleFilePath(file, sizeof file) ? file : nullptr);
+}
+
+void attachModuleFile(const char* moduleFile) {
+    const StatusSettingCopy copy;
     modulePath[0] = '\0';
-    if (platform::moduleFilePath(file, sizeof file) && !iniPathForModule(file, modulePath, modulePathSize)) {
-        modulePath[0] = '\0';
-    }
+    if (moduleFile != nullptr && !iniPathForModule(moduleFile, modulePath, modulePathSize)) modulePath[0] = '\0';
     if (modulePath[0] != '\0') settings.load(modulePath);
 }
 

@@ -13,6 +13,9 @@ extern char modulePath[modulePathSize];
 
 void staticStartup();  // builds the settings record and reads ./ATS.INI
 void attachModule();   // finds the INI file beside the module and reads it
+// The attach routine for the module file MODULEFILE (null: unknown). Hosts that link the module's
+// code into themselves call it with the file they loaded.
+void attachModuleFile(const char* moduleFile);
 
 // The INI path for a module file: the file name's extension (".dll" in any letter case on
 // Windows, ".so" elsewhere) replaced by ".ini", or ".ini" appended when there is none. False

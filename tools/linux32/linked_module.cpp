@@ -1,6 +1,6 @@
 // The module loader of corvane-sim-linked: the module's code is linked into the program, so
 // "loading" the copy in the run folder runs what the platform runs when it maps the module
-// (the settings record's start-up and the attach routine, which is told the copy's path as the
+// (the settings record's start-up and the attach routine, given the copy's path as the
 // module's own file), and the sixteen entry points are the linked-in functions of those names.
 // The module's state starts from zero at every load, as in a freshly mapped library.
 #include <cstdint>
@@ -24,17 +24,6 @@ corvane::sim::os::Proc untyped(Fn* function) {
 
 }  // namespace
 
-// Takes the place of corvane::platform::moduleFilePath (the link wraps it): the module's own
-// file is the one the simulator loaded.
-extern "C" bool __wrap__ZN7corvane8platform14moduleFilePathEPcj(char* buffer, uint32_t size);
-extern "C" bool __wrap__ZN7corvane8platform14moduleFilePathEPcj(char* buffer, uint32_t size) {
-    if (buffer == nullptr || size == 0) return false;
-    buffer[0] = '\0';
-    if (loadedFile.empty() || loadedFile.size() >= size) return false;
-    std::memcpy(buffer, loadedFile.c_str(), loadedFile.size() + 1);
-    return true;
-}
-
 namespace corvane::sim::os {
 
 void* openLibrary(const std::string& path, std::string& error) {
@@ -46,13 +35,13 @@ void* openLibrary(const std::string& path, std::string& error) {
     corvane::resetModuleState();
     try {
         corvane::staticStartup();
-        corvane::attachModule();
+        corvane::attachModuleFile(path.c_str());
     } catch (...) {
         // As in the module's own load routine: it runs on what it has.
     }
     if (corvane::modulePath[0] == '\0') {
         loadedFile.clear();
-        error = "the linked-in module did not find its INI path (is moduleFilePath wrapped at link time?)";
+        error = "the linked-in module did not find its INI path (is the path too long?)";
         return nullptr;
     }
     return &loadedHandle;
