@@ -18,25 +18,33 @@ constexpr int32_t overrideLengthMs = 60000;
 constexpr int32_t chimeBrakingMs = 1500;
 constexpr int32_t chimeApproachMs = 4000;
 
-// The lowest of the line maximum and the occupied slots, in the stored slot order.
-void governingPatterns() {
+// The lowest of the line maximum and the occupied slots, in the stored slot order, in one scan
+// that also finds whether any slot is occupied. The running values are kept in locals and
+// stored once: stores to the module state inside the loop would have to be read back on every
+// pass, since they might alias the slots.
+bool governingPatterns() {
     const int32_t maxApproach = sub32(basics.maxSpeedKmh, 5);
-    p.pPatternKmh = basics.maxSpeedKmh;
-    p.pApproachKmh = maxApproach;
-    if (p.pStopApproachKmh < p.pApproachKmh) p.pApproachKmh = p.pStopApproachKmh;
-    p.pSlotFloorKmh = maxApproach;
+    double pattern = basics.maxSpeedKmh;
+    double approach = maxApproach;
+    if (p.pStopApproachKmh < approach) approach = p.pStopApproachKmh;
+    int32_t slotFloor = maxApproach;
+    bool anyOccupied = false;
     for (const PLimitSlot& slot : p.pSlots) {
         if (!pSlotOccupied(slot)) continue;
-        if (slot.brakeKmh < p.pPatternKmh) p.pPatternKmh = slot.brakeKmh;
-        if (slot.approachKmh < p.pApproachKmh) p.pApproachKmh = slot.approachKmh;
+        anyOccupied = true;
+        if (slot.brakeKmh < pattern) pattern = slot.brakeKmh;
+        if (slot.approachKmh < approach) approach = slot.approachKmh;
         const int32_t floor = sub32(slot.limitKmh, 5);
-        if (floor < p.pSlotFloorKmh) p.pSlotFloorKmh = floor;
+        if (floor < slotFloor) slotFloor = floor;
     }
+    p.pPatternKmh = pattern;
+    p.pApproachKmh = approach;
+    p.pSlotFloorKmh = slotFloor;
+    return anyOccupied;
 }
 
-void activeIndication() {
-    bool active = p.pZone == 1 || (p.pZone != 0 && pWestApplies());
-    for (const PLimitSlot& slot : p.pSlots) active = active || pSlotOccupied(slot);
+void activeIndication(bool anySlotOccupied) {
+    const bool active = p.pZone == 1 || (p.pZone != 0 && pWestApplies()) || anySlotOccupied;
     if (active && p.pActive == 0) {
         p.pActive = 1;
         p.pBellSound = SoundCommand::once;
@@ -143,8 +151,7 @@ void overrideUpkeep() {
 }  // namespace
 
 void pSupervise() {
-    governingPatterns();
-    activeIndication();
+    activeIndication(governingPatterns());
     approachIndication();
     if (p.pOverrideOn == 0) brakeDecision();
     releaseCap();
