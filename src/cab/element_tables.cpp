@@ -2,6 +2,7 @@
 // as tables of (element, variable, group). A group is written as a whole, at its place in the
 // output phase and only while its condition holds.
 #include <cstddef>
+#include <utility>
 
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
@@ -75,10 +76,17 @@ constexpr bool groupsLieTogether(const Link (&links)[N]) {
 }
 static_assert(groupsLieTogether(panelLinks) && groupsLieTogether(soundLinks));
 
+// Expanded when the module is built into one load and one store per link, each with its
+// element and variable as constants: no table is read in the frame.
+template <const auto& links, size_t first, size_t... i>
+void copyLinks(int32_t* array, std::index_sequence<i...>) {
+    ((array[links[first + i].element] = *links[first + i].variable), ...);
+}
+
 template <const auto& links, Group group>
 void copyRun(int32_t* array) {
     constexpr Run run = runOf(links, group);
-    for (size_t i = run.first; i < run.end; ++i) array[links[i].element] = *links[i].variable;
+    copyLinks<links, run.first>(array, std::make_index_sequence<run.end - run.first>());
 }
 
 template <Group group>
