@@ -38,13 +38,18 @@ int32_t stopDistanceFor(int32_t grade) {
 // Each per mille of gradient takes 9.8 * 3.6 / 1000 km/h per second off the deceleration.
 double gradedDecel(int32_t grade) { return ps.psDecel - abs32(grade) * 9.8 / 1000 * 3600 / 1000; }
 
+// The speed from which braking at DECEL stops the train at TARGET.
+double curve(double target, double decel) { return std::sqrt((target - basics.odometer) * decel * 7.2); }
+
 // The speed from which braking at DECEL reaches END_KMH at TARGET.
-double curve(double target, double decel, double endKmh = 0.0) {
+double curve(double target, double decel, double endKmh) {
     return std::sqrt((target - basics.odometer) * decel * 7.2 + endKmh * endKmh);
 }
 
-// Radicand of the warning speed of PATTERN: the pattern 5 s ahead at the present speed.
-double warnRadicand(double pattern, double decel) { return pattern * pattern - basics.speedKmh * decel * 10; }
+// What braking at DECEL takes off the square of a pattern over the 5 s ahead at the present
+// speed: the radicand of the warning speed of PATTERN is PATTERN squared minus this. The same
+// for every pattern of one deceleration, so the frame computes it once for each.
+double warnDrop(double decel) { return basics.speedKmh * decel * 10; }
 
 struct Idle {
     double pattern;
@@ -64,7 +69,7 @@ void idlePattern(double& pattern, double& warn) {
     warn = idle.warn;
 }
 
-void longPattern(double target, double& pattern, double& warn) {
+void longPattern(double target, double drop, double& pattern, double& warn) {
     if (target == 0.0) {
         idlePattern(pattern, warn);
         return;
@@ -72,7 +77,7 @@ void longPattern(double target, double& pattern, double& warn) {
     const double floorKmh = ps.psLongFloorKmh;
     const double warnFloorKmh = sub32(ps.psLongFloorKmh, 5);
     if (target > basics.odometer) pattern = curve(target, ps.psDecel);
-    const double r = warnRadicand(pattern, ps.psDecel);
+    const double r = pattern * pattern - drop;
     warn = r < 0.0 ? warnFloorKmh : std::sqrt(r);
     if (warn < warnFloorKmh) warn = warnFloorKmh;
     if (pattern < floorKmh || basics.odometer > target) pattern = floorKmh;
@@ -92,7 +97,7 @@ void stopPattern(double& target, int32_t& grade, double decel, double& pattern, 
         idlePattern(pattern, warn);
         return;
     }
-    const double r = warnRadicand(pattern, decel);
+    const double r = pattern * pattern - warnDrop(decel);
     warn = !hasCurve || r < 0.0 ? stopWarnFloorKmh : std::sqrt(r);
     if (warn < stopWarnFloorKmh) warn = stopWarnFloorKmh;
     if (pattern < stopFloorKmh || basics.odometer > target) pattern = stopFloorKmh;
@@ -119,7 +124,7 @@ void clearSlot(int n) {
 // A slot brakes to its speed at the target and holds it behind: group 1 for 50 m, the other
 // groups until released. A slot that is cleared in this frame, and so every free slot, takes
 // its idle values and needs no curve.
-void slotPattern(int n) {
+void slotPattern(int n, double drop) {
     const double t = ps.psSlotTargetM[n];
     const int32_t v = ps.psSlotKmh[n];
     const double odo = basics.odometer;
@@ -132,7 +137,7 @@ void slotPattern(int n) {
     double& warn = ps.psSlotWarnKmh[n];
     if (t >= odo) {
         pattern = curve(t, ps.psDecel, v);
-        const double r = warnRadicand(pattern, ps.psDecel);
+        const double r = pattern * pattern - drop;
         ps.psSlotWarnNoValue[n] = r < 0.0 ? 1 : 0;
         warn = r < 0.0 ? 0.0 : std::sqrt(r);
     }
@@ -161,12 +166,13 @@ void psFrameValues(bool pStopTargetSet) {
 }
 
 void psPatternCurves() {
-    longPattern(ps.psLongTargetAM, ps.psLongPatternAKmh, ps.psLongWarnAKmh);
-    longPattern(ps.psLongTargetBM, ps.psLongPatternBKmh, ps.psLongWarnBKmh);
+    const double drop = warnDrop(ps.psDecel);  // the long patterns and the slots
+    longPattern(ps.psLongTargetAM, drop, ps.psLongPatternAKmh, ps.psLongWarnAKmh);
+    longPattern(ps.psLongTargetBM, drop, ps.psLongPatternBKmh, ps.psLongWarnBKmh);
     stopPattern(ps.psStopTargetAM, ps.psGradeA, ps.psDecelA, ps.psStopPatternAKmh, ps.psStopWarnAKmh);
     stopPattern(ps.psStopTargetBM, ps.psGradeB, ps.psDecelB, ps.psStopPatternBKmh, ps.psStopWarnBKmh);
     creepPattern();
-    for (int n = 0; n < psSlotCount; ++n) slotPattern(n);
+    for (int n = 0; n < psSlotCount; ++n) slotPattern(n, drop);
 }
 
 // While Ps is cut out nothing of it may stay armed: targets, gradients and fixed limits go.
