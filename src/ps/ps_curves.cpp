@@ -121,14 +121,14 @@ void clearSlot(int n) {
     ps.psSlotWarnNoValue[n] = 0;
 }
 
-// A slot brakes to its speed at the target and holds it behind: group 1 for 50 m, the other
-// groups until released. A slot that is cleared in this frame, and so every free slot, takes
-// its idle values and needs no curve.
+// A slot brakes to its speed at the target and holds it behind: group 1 (slots 1 and 2) for
+// 50 m, the other groups until released. A slot that is cleared in this frame, and so every free
+// slot, takes its idle values and needs no curve.
+template <bool group1>
 void slotPattern(int n, double drop) {
     const double t = ps.psSlotTargetM[n];
     const int32_t v = ps.psSlotKmh[n];
     const double odo = basics.odometer;
-    const bool group1 = n < 2;
     if (group1 ? (odo > t + group1HoldM || v == 0) : (v == 0 || t == 0.0)) {
         clearSlot(n);
         return;
@@ -172,7 +172,8 @@ void psPatternCurves() {
     stopPattern(ps.psStopTargetAM, ps.psGradeA, ps.psDecelA, ps.psStopPatternAKmh, ps.psStopWarnAKmh);
     stopPattern(ps.psStopTargetBM, ps.psGradeB, ps.psDecelB, ps.psStopPatternBKmh, ps.psStopWarnBKmh);
     creepPattern();
-    for (int n = 0; n < psSlotCount; ++n) slotPattern(n, drop);
+    for (int n = 0; n < 2; ++n) slotPattern<true>(n, drop);
+    for (int n = 2; n < psSlotCount; ++n) slotPattern<false>(n, drop);
 }
 
 // While Ps is cut out nothing of it may stay armed: targets, gradients and fixed limits go.
@@ -188,18 +189,19 @@ void psCutOutClearing() {
 }
 
 void psGoverningSpeeds() {
-    const double patterns[] = {ps.psLongPatternAKmh, ps.psLongPatternBKmh, ps.psStopPatternAKmh, ps.psStopPatternBKmh,
-                               ps.psCreepPatternKmh};
-    const double warns[] = {ps.psLongWarnAKmh, ps.psLongWarnBKmh, ps.psStopWarnAKmh, ps.psStopWarnBKmh,
-                            ps.psCreepWarnKmh};
     double pattern = basics.maxSpeedKmh;
     double warn = sub32(basics.maxSpeedKmh, 5);
-    for (int i = 0; i < 5; ++i) {
-        if (patterns[i] != 0.0) {
-            lowerTo(pattern, patterns[i]);
-            lowerTo(warn, warns[i]);
-        }
-    }
+    // The long, stop and creep patterns, each with its warning speed, unless the pattern is 0.
+    auto take = [&pattern, &warn](double p, double w) {
+        if (p == 0.0) return;
+        lowerTo(pattern, p);
+        lowerTo(warn, w);
+    };
+    take(ps.psLongPatternAKmh, ps.psLongWarnAKmh);
+    take(ps.psLongPatternBKmh, ps.psLongWarnBKmh);
+    take(ps.psStopPatternAKmh, ps.psStopWarnAKmh);
+    take(ps.psStopPatternBKmh, ps.psStopWarnBKmh);
+    take(ps.psCreepPatternKmh, ps.psCreepWarnKmh);
     for (int n = 0; n < psSlotCount; ++n) {
         if (ps.psSlotTargetM[n] == 0.0) continue;
         lowerTo(pattern, ps.psSlotPatternKmh[n]);
