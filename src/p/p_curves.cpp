@@ -57,21 +57,32 @@ void stopTargetPatterns(double k) {
     }
 }
 
-// The approach pattern of a limit: its curve 50 m earlier, but never below V - 5; where the
-// curve has no real value (a negative square) only V - 5 counts.
-double slotApproachKmh(const PLimitSlot& slot, double k) {
-    const double limit = slot.limitKmh;
-    const double floor = sub32(slot.limitKmh, 5);
-    const double square = k * (slot.positionM - basics.odometer - approachLeadM) + limit * limit;
-    if (square < 0.0) return floor;
-    const double curve = std::sqrt(square);
-    return curve > floor ? curve : floor;
-}
+// The curves of a limit V, with its distance ahead (position - odometer) and V squared worked
+// out once for both.
+struct LimitCurve {
+    double k;
+    double ahead;        // metres from the train to the limit's point
+    double limitSquare;  // V * V
+    double floorKmh;     // V - 5
 
-double slotBrakeCurveKmh(const PLimitSlot& slot, double k) {
-    const double limit = slot.limitKmh;
-    return std::sqrt(k * (slot.positionM - basics.odometer) + limit * limit);
-}
+    LimitCurve(const PLimitSlot& slot, double curveFactor)
+        : k(curveFactor),
+          ahead(slot.positionM - basics.odometer),
+          limitSquare(static_cast<double>(slot.limitKmh) * slot.limitKmh),
+          floorKmh(sub32(slot.limitKmh, 5)) {}
+
+    // Braking down to V at the point.
+    double brakeKmh() const { return std::sqrt(k * ahead + limitSquare); }
+
+    // The brake curve 50 m earlier, but never below V - 5; where the curve has no real value
+    // (a negative square) only V - 5 counts.
+    double approachKmh() const {
+        const double square = k * (ahead - approachLeadM) + limitSquare;
+        if (square < 0.0) return floorKmh;
+        const double curve = std::sqrt(square);
+        return curve > floorKmh ? curve : floorKmh;
+    }
+};
 
 void emptySlot(PLimitSlot& slot) {
     slot.positionM = 0.0;
@@ -84,8 +95,9 @@ void emptySlot(PLimitSlot& slot) {
 void expiringSlotPatterns(PLimitSlot& slot, double k) {
     const double odometer = basics.odometer;
     if (slot.positionM > odometer) {
-        slot.brakeKmh = slotBrakeCurveKmh(slot, k);
-        slot.approachKmh = slotApproachKmh(slot, k);
+        const LimitCurve limit(slot, k);
+        slot.brakeKmh = limit.brakeKmh();
+        slot.approachKmh = limit.approachKmh();
     } else if (slot.positionM > odometer - expiringSlotTailM) {
         slot.brakeKmh = slot.limitKmh;
         slot.approachKmh = sub32(slot.limitKmh, 5);
@@ -101,8 +113,9 @@ void lastingSlotPatterns(PLimitSlot& slot, double k) {
         emptySlot(slot);
         return;
     }
-    slot.approachKmh = slotApproachKmh(slot, k);
-    slot.brakeKmh = slot.positionM > basics.odometer ? slotBrakeCurveKmh(slot, k) : slot.limitKmh;
+    const LimitCurve limit(slot, k);
+    slot.approachKmh = limit.approachKmh();
+    slot.brakeKmh = slot.positionM > basics.odometer ? limit.brakeKmh() : slot.limitKmh;
 }
 
 }  // namespace
