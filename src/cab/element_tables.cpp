@@ -106,11 +106,16 @@ void writeEbElements(int32_t* panel, int32_t* sound) {
 bool writePElements(int32_t* panel, int32_t* sound) {
     if (basics.pEnabled == 0) return false;
     // atcFlag53 is still the previous frame's here: the flags are derived later in the phase.
-    const bool held = statusFlags.atcFlag53 != 0;
-    const int32_t lamps[] = {1, p.pApproachOn, p.pOverrideOn, p.pBrake != 0 ? 1 : 0, p.pActive};
-    for (int i = 0; i < 5; ++i) panel[2 + i] = held ? 0 : lamps[i];
-    // The flag also drops the P demand (in the frame); this frame's command is already formed.
-    if (held) return true;
+    if (statusFlags.atcFlag53 != 0) {
+        for (int element = 2; element <= 6; ++element) panel[element] = 0;
+        // The flag also drops the P demand (in the frame); this frame's command is already formed.
+        return true;
+    }
+    panel[2] = 1;  // P in service
+    panel[3] = p.pApproachOn;
+    panel[4] = p.pOverrideOn;
+    panel[5] = p.pBrake != 0 ? 1 : 0;
+    panel[6] = p.pActive;
     const int32_t west = p.pWest;
     const bool westChimeOnly = west == 2 && p.pWestOn != 0;
     if (west == 1 || westChimeOnly) copyRun<soundLinks, Group::pChime>(sound);
