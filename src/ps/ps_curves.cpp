@@ -153,9 +153,19 @@ void lowerTo(double& governing, double value) {
 
 }  // namespace
 
+namespace {
+
+void updateDecel(int32_t grade, int32_t& derivedFrom, double& decel) {
+    if (grade == derivedFrom) return;
+    decel = gradedDecel(grade);
+    derivedFrom = grade;
+}
+
+}  // namespace
+
 void psUpdateDecelerations() {
-    ps.psDecelA = gradedDecel(ps.psGradeA);
-    ps.psDecelB = gradedDecel(ps.psGradeB);
+    updateDecel(ps.psGradeA, ps.psDecelGradeA, ps.psDecelA);
+    updateDecel(ps.psGradeB, ps.psDecelGradeB, ps.psDecelB);
 }
 
 void psFrameValues(bool pStopTargetSet) {

@@ -11,6 +11,7 @@ namespace corvane {
 void psLoad(const SettingsRecord& s) {
     ps.psLongFloorKmh = s.Speedmeter;
     ps.psDecel = s.Psdecelerate;
+    ps.psDecelGradeA = ps.psDecelGradeB = -1;  // derived again from the new psDecel
     ps.psCutOut = 0;
 }
 

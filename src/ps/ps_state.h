@@ -32,6 +32,10 @@ struct PsState {
     // Curves.
     double psDecel;  // Psdecelerate, copied by Load
     double psDecelA, psDecelB;
+    // The gradients psDecelA and psDecelB were last derived from (-1: none since Load changed
+    // psDecel). A deceleration depends on nothing else, so it is derived again only when its
+    // gradient changes: the same arithmetic, the same double, without its divisions every frame.
+    int32_t psDecelGradeA, psDecelGradeB;
     int32_t psLongFloorKmh;  // Speedmeter, copied by Load
     int32_t psIdleLiftKmh;   // 50 while a P stop target exists
     double psLongPatternAKmh, psLongPatternBKmh, psStopPatternAKmh, psStopPatternBKmh;
