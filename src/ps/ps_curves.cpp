@@ -2,6 +2,7 @@
 // exceeded here) and a warning speed (the pattern 5 s ahead at the present speed); the lowest
 // of them all, with the fixed limits, governs.
 #include <cmath>
+#include <limits>
 
 #include "core/arith.h"
 #include "core/basics.h"
@@ -17,6 +18,8 @@ constexpr int32_t stopWarnFloorKmh = 5;
 constexpr double creepKmh = 15.0;
 constexpr double creepWarnKmh = 10.0;
 constexpr double group1HoldM = 50.0;
+// A slot's warning speed without a value.
+constexpr double noWarnKmh = std::numeric_limits<double>::infinity();
 constexpr int32_t idleLiftForPStopKmh = 50;
 
 // Pair beacon to stop target by gradient (per mille); any other gradient gives the default.
@@ -118,7 +121,6 @@ void clearSlot(int n) {
     ps.psSlotTargetM[n] = 0.0;
     ps.psSlotKmh[n] = 0;
     idlePattern(ps.psSlotPatternKmh[n], ps.psSlotWarnKmh[n]);
-    ps.psSlotWarnNoValue[n] = 0;
 }
 
 // A slot brakes to its speed at the target and holds it behind: group 1 (slots 1 and 2) for
@@ -138,11 +140,10 @@ void slotPattern(int n, double drop) {
     if (t >= odo) {
         pattern = curve(t, ps.psDecel, v);
         const double r = pattern * pattern - drop;
-        ps.psSlotWarnNoValue[n] = r < 0.0 ? 1 : 0;
-        warn = r < 0.0 ? 0.0 : std::sqrt(r);
+        warn = r < 0.0 ? noWarnKmh : std::sqrt(r);
     }
     const double vWarn = sub32(v, 5);
-    if (ps.psSlotWarnNoValue[n] == 0 && warn < vWarn) warn = vWarn;
+    if (warn < vWarn) warn = vWarn;
     // Behind the target the slot holds its speed (v is not 0 here).
     if (odo > t && (!group1 || odo < t + group1HoldM)) pattern = v;
 }
@@ -215,7 +216,7 @@ void psGoverningSpeeds() {
     for (int n = 0; n < psSlotCount; ++n) {
         if (ps.psSlotTargetM[n] == 0.0) continue;
         lowerTo(pattern, ps.psSlotPatternKmh[n]);
-        if (ps.psSlotWarnNoValue[n] == 0) lowerTo(warn, ps.psSlotWarnKmh[n]);
+        lowerTo(warn, ps.psSlotWarnKmh[n]);
     }
     lowerTo(pattern, ps.psFixedLimitAKmh);
     lowerTo(pattern, ps.psFixedLimitBKmh);

@@ -28,7 +28,6 @@ void psInitialize() {
         ps.psSlotKmh[i] = 0;
         ps.psSlotTargetM[i] = 0.0;
         ps.psSlotWarnKmh[i] = maxWarn;
-        ps.psSlotWarnNoValue[i] = 0;
     }
     ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = maxKmh;
     ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = maxWarn;

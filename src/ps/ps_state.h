@@ -42,10 +42,9 @@ struct PsState {
     double psCreepPatternKmh;
     double psLongWarnAKmh, psLongWarnBKmh, psStopWarnAKmh, psStopWarnBKmh, psCreepWarnKmh;
     double psSlotPatternKmh[psSlotCount];
+    // A warning speed without a value (its radicand was negative) is +infinity: it is then
+    // neither raised to the slot speed - 5 nor lower than the governing warning speed.
     double psSlotWarnKmh[psSlotCount];
-    // 1 while a slot's warning speed has no value (its radicand was negative): it is then
-    // neither raised to the slot speed - 5 nor counted in the governing warning speed.
-    int32_t psSlotWarnNoValue[psSlotCount];
     double psPatternKmh;  // governing pattern of the frame
     double psWarnKmh;     // governing warning speed of the frame
 

@@ -1,5 +1,7 @@
 // Ps pattern curves: long, stop, creep and slot patterns, their warning speeds, the values of
 // the frame and the governing minimum; the cut-out clearing.
+#include <cmath>
+
 #include "p/p_state.h"
 #include "ps_fixture.h"
 
@@ -178,18 +180,17 @@ TEST_F(PsCurves, SlotWarningWithoutValue) {
     ps.psSlotKmh[4] = 45;
     at(1000.0, 100.0f);  // 45^2 - 100 * 2.6 * 10 < 0
     frame(100.0f);
-    EXPECT_EQ(ps.psSlotWarnNoValue[4], 1);
+    EXPECT_TRUE(std::isinf(ps.psSlotWarnKmh[4]));  // no value
     EXPECT_EQ(ps.psPatternKmh, 45.0);
     EXPECT_EQ(ps.psWarnKmh, 115.0);
 
     at(1010.0, 40.0f);  // behind the target it is not recomputed
     frame(40.0f);
-    EXPECT_EQ(ps.psSlotWarnNoValue[4], 1);
+    EXPECT_TRUE(std::isinf(ps.psSlotWarnKmh[4]));  // no value
     EXPECT_EQ(ps.psWarnKmh, 115.0);
 
     at(1000.0, 40.0f);  // 45^2 - 40 * 26 > 0: sqrt(985) is raised to 40
     frame(40.0f);
-    EXPECT_EQ(ps.psSlotWarnNoValue[4], 0);
     EXPECT_EQ(ps.psSlotWarnKmh[4], 40.0);
     EXPECT_EQ(ps.psWarnKmh, 40.0);
 }
