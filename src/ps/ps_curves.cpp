@@ -123,11 +123,15 @@ void clearSlot(int n) {
     idlePattern(ps.psSlotPatternKmh[n], ps.psSlotWarnKmh[n]);
 }
 
+void lowerTo(double& governing, double value) {
+    if (value < governing) governing = value;
+}
+
 // A slot brakes to its speed at the target and holds it behind: group 1 (slots 1 and 2) for
 // 50 m, the other groups until released. A slot that is cleared in this frame, and so every free
-// slot, takes its idle values and needs no curve.
+// slot, takes its idle values and needs no curve. A slot that stays set lowers LOWEST.
 template <bool group1>
-void slotPattern(int n, double drop) {
+void slotPattern(int n, double drop, PsSlotsLowest& lowest) {
     const double t = ps.psSlotTargetM[n];
     const int32_t v = ps.psSlotKmh[n];
     const double odo = basics.odometer;
@@ -146,15 +150,12 @@ void slotPattern(int n, double drop) {
     if (warn < vWarn) warn = vWarn;
     // Behind the target the slot holds its speed (v is not 0 here).
     if (odo > t && (!group1 || odo < t + group1HoldM)) pattern = v;
+    if (t == 0.0) return;
+    lowerTo(lowest.patternKmh, pattern);
+    lowerTo(lowest.warnKmh, warn);
 }
 
-void lowerTo(double& governing, double value) {
-    if (value < governing) governing = value;
-}
-
-}  // namespace
-
-namespace {
+PsSlotsLowest noSlotSet() { return {noWarnKmh, noWarnKmh}; }
 
 void updateDecel(int32_t grade, int32_t& derivedFrom, double& decel) {
     if (grade == derivedFrom) return;
@@ -183,8 +184,10 @@ void psPatternCurves() {
     stopPattern(ps.psStopTargetAM, ps.psGradeA, ps.psDecelA, ps.psStopPatternAKmh, ps.psStopWarnAKmh);
     stopPattern(ps.psStopTargetBM, ps.psGradeB, ps.psDecelB, ps.psStopPatternBKmh, ps.psStopWarnBKmh);
     creepPattern();
-    for (int n = 0; n < 2; ++n) slotPattern<true>(n, drop);
-    for (int n = 2; n < psSlotCount; ++n) slotPattern<false>(n, drop);
+    PsSlotsLowest lowest = noSlotSet();
+    for (int n = 0; n < 2; ++n) slotPattern<true>(n, drop, lowest);
+    for (int n = 2; n < psSlotCount; ++n) slotPattern<false>(n, drop, lowest);
+    ps.psSlotsLowest = lowest;
 }
 
 // While Ps is cut out nothing of it may stay armed: targets, gradients and fixed limits go.
@@ -194,6 +197,7 @@ void psCutOutClearing() {
     ps.psLongTargetAM = ps.psLongTargetBM = ps.psStopTargetAM = ps.psStopTargetBM = 0.0;
     ps.psCreepEndM = 0.0;
     for (double& t : ps.psSlotTargetM) t = 0.0;
+    ps.psSlotsLowest = noSlotSet();
     ps.psGradeA = ps.psGradeB = 0;
     ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = basics.maxSpeedKmh;
     ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = sub32(basics.maxSpeedKmh, 5);
@@ -213,11 +217,8 @@ void psGoverningSpeeds() {
     take(ps.psStopPatternAKmh, ps.psStopWarnAKmh);
     take(ps.psStopPatternBKmh, ps.psStopWarnBKmh);
     take(ps.psCreepPatternKmh, ps.psCreepWarnKmh);
-    for (int n = 0; n < psSlotCount; ++n) {
-        if (ps.psSlotTargetM[n] == 0.0) continue;
-        lowerTo(pattern, ps.psSlotPatternKmh[n]);
-        lowerTo(warn, ps.psSlotWarnKmh[n]);
-    }
+    lowerTo(pattern, ps.psSlotsLowest.patternKmh);
+    lowerTo(warn, ps.psSlotsLowest.warnKmh);
     lowerTo(pattern, ps.psFixedLimitAKmh);
     lowerTo(pattern, ps.psFixedLimitBKmh);
     lowerTo(warn, ps.psFixedWarnAKmh);

@@ -1,5 +1,8 @@
 // Ps's state across a run: what Load and Initialize set, and what the driver's key changes.
 #include "ps/ps_state.h"
+
+#include <limits>
+
 #include "core/arith.h"
 #include "core/basics.h"
 #include "core/constants.h"
@@ -29,6 +32,7 @@ void psInitialize() {
         ps.psSlotTargetM[i] = 0.0;
         ps.psSlotWarnKmh[i] = maxWarn;
     }
+    ps.psSlotsLowest = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = maxKmh;
     ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = maxWarn;
     ps.psLongPatternAKmh = ps.psLongPatternBKmh = ps.psStopPatternAKmh = ps.psStopPatternBKmh = ps.psCreepPatternKmh =

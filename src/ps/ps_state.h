@@ -7,6 +7,14 @@ namespace corvane {
 
 constexpr int psSlotCount = 8;
 
+// The lowest pattern and warning speed of the slots that are set, gathered while the frame
+// works the slots out (phase 6) and emptied with them by the cut-out clearing (phase 7), so that
+// the governing speeds (phase 10) need no second pass over the slots. +infinity: none (as after
+// Initialize).
+struct PsSlotsLowest {
+    double patternKmh, warnKmh;
+};
+
 struct PsState {
     // Frequency-code register.
     int32_t psCode;          // last code stored and not yet consumed; 0 = none
@@ -45,6 +53,7 @@ struct PsState {
     // A warning speed without a value (its radicand was negative) is +infinity: it is then
     // neither raised to the slot speed - 5 nor lower than the governing warning speed.
     double psSlotWarnKmh[psSlotCount];
+    PsSlotsLowest psSlotsLowest;
     double psPatternKmh;  // governing pattern of the frame
     double psWarnKmh;     // governing warning speed of the frame
 
