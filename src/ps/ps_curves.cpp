@@ -171,8 +171,13 @@ void psUpdateDecelerations() {
 }
 
 void psFrameValues(bool pStopTargetSet) {
-    ps.psStopDistAM = stopDistanceFor(ps.psGradeA);
-    ps.psStopDistBM = stopDistanceFor(ps.psGradeB);
+    if (ps.psStopDistDerived == 0 || ps.psGradeA != ps.psStopDistGradeA || ps.psGradeB != ps.psStopDistGradeB) {
+        ps.psStopDistAM = stopDistanceFor(ps.psGradeA);
+        ps.psStopDistBM = stopDistanceFor(ps.psGradeB);
+        ps.psStopDistGradeA = ps.psGradeA;
+        ps.psStopDistGradeB = ps.psGradeB;
+        ps.psStopDistDerived = 1;
+    }
     ps.psIdleLiftKmh = pStopTargetSet ? idleLiftForPStopKmh : 0;
     psUpdateDecelerations();
 }

@@ -25,6 +25,11 @@ struct PsState {
     double psStopTargetAM, psStopTargetBM;
     int32_t psGradeA, psGradeB;          // per mille
     int32_t psStopDistAM, psStopDistBM;  // pair beacon to stop target, from the gradient
+    // The gradients psStopDistAM and psStopDistBM were last derived from, while the flag is set;
+    // a stop distance depends on nothing else, so it is looked up again only when its gradient
+    // changes.
+    int32_t psStopDistGradeA, psStopDistGradeB;
+    uint8_t psStopDistDerived;
 
     double psCreepEndM;  // end of the creep zone; 0 = none
     int32_t psFixedLimitAKmh, psFixedLimitBKmh;
