@@ -126,7 +126,9 @@ HandleCommand FloorKernel::frame(const VehicleStateRecord& state, int32_t* panel
     stopsBeingSteady((panel[52] | panel[53] | panel[54] | panel[57] | panel[58] | panel[59] | panel[61] | panel[62] |
                       panel[67] | panel[70] | panel[71] | sound[24]) != 0);
 
-    // Sn normal, EB quiet, P supervising, Ps supervising; the one-shot sounds unchanged.
+    // Sn normal, EB quiet, P supervising, Ps supervising. Every one-shot sound command is 2
+    // (unchanged) in a steady frame: nothing starts a sound, and captureFloorScene found them all
+    // at rest. A change to how the module writes its one-shot elements is followed here.
     panel[0] = s.snNormalLamp;
     panel[1] = 0;
     sound[0] = silent;
