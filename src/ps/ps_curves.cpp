@@ -18,8 +18,9 @@ constexpr int32_t stopWarnFloorKmh = 5;
 constexpr double creepKmh = 15.0;
 constexpr double creepWarnKmh = 10.0;
 constexpr double group1HoldM = 50.0;
-// A slot's warning speed without a value.
-constexpr double noWarnKmh = std::numeric_limits<double>::infinity();
+// A speed without a value (a slot's warning speed whose radicand is negative, the lowest speed
+// of no slot at all): above every other, it never lowers a minimum.
+constexpr double noValueKmh = std::numeric_limits<double>::infinity();
 constexpr int32_t idleLiftForPStopKmh = 50;
 
 // Pair beacon to stop target by gradient (per mille); any other gradient gives the default.
@@ -144,7 +145,7 @@ void slotPattern(int n, double drop, PsSlotsLowest& lowest) {
     if (t >= odo) {
         pattern = curve(t, ps.psDecel, v);
         const double r = pattern * pattern - drop;
-        warn = r < 0.0 ? noWarnKmh : std::sqrt(r);
+        warn = r < 0.0 ? noValueKmh : std::sqrt(r);
     }
     const double vWarn = sub32(v, 5);
     if (warn < vWarn) warn = vWarn;
@@ -155,7 +156,7 @@ void slotPattern(int n, double drop, PsSlotsLowest& lowest) {
     lowerTo(lowest.warnKmh, warn);
 }
 
-PsSlotsLowest noSlotSet() { return {noWarnKmh, noWarnKmh}; }
+PsSlotsLowest noSlotSet() { return {noValueKmh, noValueKmh}; }
 
 void updateDecel(int32_t grade, int32_t& derivedFrom, double& decel) {
     if (grade == derivedFrom) return;
