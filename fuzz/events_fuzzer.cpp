@@ -8,8 +8,9 @@
 //   auxCommand is 2 exactly when the brake command is emergencyNotch, else 0;
 // - no element outside the written sets changes, and sound 24 is never written;
 // - written sounds carry command codes, written lamps 0 or 1, the limit bar is at most a full bar;
-// - a one-shot sound that started (1) is not started again in the next frame unless something
-//   between the two frames may start it again; sound 8 is 0 in the first frame only, then 2;
+// - a one-shot sound that started (1) is 2 in the next frame, whether or not its group is
+//   written then, unless something between the two frames may start it again or the sound was
+//   stopped (-10000); sound 8 is 0 in the first frame only, then 2;
 // - the odometer stays finite, and with Load before the first frame no governing pattern is
 //   NaN (a NaN pattern never brakes), whatever the host sends.
 //
@@ -83,6 +84,16 @@ bool mayStartAgain(int element, unsigned events) {
     }
 }
 
+// The one-shot sounds that are also stopped: the P emergency alarm when P emergency braking
+// ends or Ps also brakes (from one frame to the next), the Ps brake sound by key 3.
+bool mayStop(int element, unsigned events) {
+    switch (element) {
+        case 6: return true;
+        case 13: return (events & key3Pressed) != 0;
+        default: return false;
+    }
+}
+
 bool contains(const int* begin, const int* end, int value) { return std::find(begin, end, value) != end; }
 template <size_t N>
 bool contains(const int (&set)[N], int value) {
@@ -90,10 +101,6 @@ bool contains(const int (&set)[N], int value) {
 }
 
 bool trace = false;
-// CORVANE_FUZZ_STALE=1: also stop when a one-shot sound that started in a frame is not written
-// in the next (its write condition no longer holds), so that a 1 would stay in a host array
-// that keeps its values. This follows from the write conditions and is not checked by default.
-bool staleOneShots = false;
 // CORVANE_FUZZ_RECORD=1: every input runs with the flight recorder on (Record=1), its calls
 // recorded into Corvane-records beside the fuzzer, so that recording meets hostile calls too.
 bool recording = false;
@@ -168,11 +175,13 @@ void checkFrame(const Host& h, const HandleCommand& c, const int32_t* panelBefor
     EXPECT(sound[20] != 1 || (h.events & key0Released) != 0, "confirmation sound without key 0 released", 20, sound[20],
            h.events);
     for (int e : oneShotSound) {
-        if (staleOneShots && h.wasOne[e]) {
-            EXPECT(sound[e] != acknowledged, "one-shot sound not written in the frame after its start", e, 1, 0);
-        }
-        if (h.wasOne[e] && sound[e] == 1) {
+        if (!h.wasOne[e]) continue;
+        if (sound[e] == 1) {
             EXPECT(mayStartAgain(e, h.events), "one-shot sound started in two frames in a row", e, h.events, 0);
+        } else if (sound[e] == -10000) {
+            EXPECT(mayStop(e, h.events), "one-shot sound stopped in the frame after its start", e, h.events, 0);
+        } else {
+            EXPECT(sound[e] == 2, "one-shot sound not 2 in the frame after its start", e, sound[e], 0);
         }
     }
 
@@ -530,7 +539,6 @@ void run(ByteReader& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     corvane::fuzzing::trace = std::getenv("CORVANE_FUZZ_TRACE") != nullptr;
-    corvane::fuzzing::staleOneShots = std::getenv("CORVANE_FUZZ_STALE") != nullptr;
     corvane::fuzzing::recording = std::getenv("CORVANE_FUZZ_RECORD") != nullptr;
     // No ./ATS.INI is read there, and Dispose writes there.
     corvane::fuzzing::enterPrivateFolder("corvane-events-fuzz");

@@ -1,12 +1,14 @@
 // The panel and sound elements that are plain copies of a system's lamp or sound variable,
 // as tables of (element, variable, group). A group is written as a whole, at its place in the
 // output phase and only while its condition holds.
+#include <bit>
 #include <cstddef>
 #include <utility>
 
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
 #include "core/basics.h"
+#include "core/sound_command.h"
 #include "core/status_flags.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
@@ -76,6 +78,15 @@ constexpr bool groupsLieTogether(const Link (&links)[N]) {
 }
 static_assert(groupsLieTogether(panelLinks) && groupsLieTogether(soundLinks));
 
+// The started sounds are one bit per element.
+constexpr bool elementsFitTheStartedBits() {
+    for (const Link& link : soundLinks) {
+        if (link.element < 0 || link.element >= 32) return false;
+    }
+    return true;
+}
+static_assert(elementsFitTheStartedBits());
+
 // Expanded when the module is built into one load and one store per link, each with its
 // element and variable as constants: no table is read in the frame.
 template <const auto& links, size_t first, size_t... i>
@@ -89,13 +100,42 @@ void copyRun(int32_t* array) {
     copyLinks<links, run.first>(array, std::make_index_sequence<run.end - run.first>());
 }
 
+// A sound link as copyLinks writes it; a sound written as "once" is noted for the next
+// frame's settleStartedSounds.
+template <size_t index>
+uint32_t copySound(int32_t* sound) {
+    const int32_t command = *soundLinks[index].variable;
+    sound[soundLinks[index].element] = command;
+    return command == SoundCommand::once ? 1u << soundLinks[index].element : 0u;
+}
+
+template <size_t first, size_t... i>
+void copySoundLinks(int32_t* sound, std::index_sequence<i...>) {
+    uint32_t started = 0;
+    ((started |= copySound<first + i>(sound)), ...);
+    cab.soundsStarted |= started;
+}
+
+template <Group group>
+void copySounds(int32_t* sound) {
+    constexpr Run run = runOf(soundLinks, group);
+    copySoundLinks<run.first>(sound, std::make_index_sequence<run.end - run.first>());
+}
+
 template <Group group>
 void copyGroup(int32_t* panel, int32_t* sound) {
     copyRun<panelLinks, group>(panel);
-    copyRun<soundLinks, group>(sound);
+    copySounds<group>(sound);
 }
 
 }  // namespace
+
+void settleStartedSounds(int32_t* sound) {
+    for (uint32_t started = cab.soundsStarted; started != 0; started &= started - 1) {
+        sound[std::countr_zero(started)] = SoundCommand::unchanged;
+    }
+    cab.soundsStarted = 0;
+}
 
 void writeSnElements(int32_t* panel, int32_t* sound) { copyGroup<Group::sn>(panel, sound); }
 
@@ -118,8 +158,8 @@ bool writePElements(int32_t* panel, int32_t* sound) {
     panel[6] = p.pActive;
     const int32_t west = p.pWest;
     const bool westChimeOnly = west == 2 && p.pWestOn != 0;
-    if (west == 1 || westChimeOnly) copyRun<soundLinks, Group::pChime>(sound);
-    if (!westChimeOnly) copyRun<soundLinks, Group::pBell>(sound);
+    if (west == 1 || westChimeOnly) copySounds<Group::pChime>(sound);
+    if (!westChimeOnly) copySounds<Group::pBell>(sound);
     return false;
 }
 

@@ -7,6 +7,11 @@
 
 namespace corvane {
 
+// Every sound element started ("once") in the last frame becomes "unchanged", before the
+// groups are written: a group whose condition no longer holds would otherwise leave the start
+// in the host's array, and a host starts the sound again for every "once" it reads.
+void settleStartedSounds(int32_t* sound);
+
 // Element groups copied from the systems' lamp and sound variables.
 void writeSnElements(int32_t* panel, int32_t* sound);  // panel 0, 1; sounds 0, 1, 8, 20, 21, 22
 void writeEbElements(int32_t* panel, int32_t* sound);  // panel 10, sound 3

@@ -8,6 +8,7 @@
 namespace corvane {
 
 bool writeOutputs(int32_t* panel, int32_t* sound) {
+    settleStartedSounds(sound);
     writeSnElements(panel, sound);
     writeEbElements(panel, sound);
     reverserAndAux();

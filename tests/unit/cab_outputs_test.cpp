@@ -204,7 +204,8 @@ TEST_F(CabOutputs, StatusWordTenHoldsPFromTheNextFrame) {
     write();
     for (int i = 2; i <= 6; ++i) EXPECT_EQ(panel[i], 0) << "panel " << i;
     EXPECT_EQ(p.pBrake, 0);
-    for (int i : {2, 4, 6, 7, 23}) EXPECT_EQ(sound[i], untouched) << "sound " << i;
+    EXPECT_EQ(sound[4], 2);  // the bell's start of the previous frame settles
+    for (int i : {2, 6, 7, 23}) EXPECT_EQ(sound[i], untouched) << "sound " << i;
 
     sound[24] = 0;
     write();  // the word cleared: the flag goes, the P group comes back one frame later
@@ -490,6 +491,87 @@ TEST_F(CabOutputs, OneShotCommandsReachTheHostInExactlyOneFrame) {
     EXPECT_EQ(eb.ebSound, 0);
     write();
     for (int element : elements) EXPECT_EQ(sound[element], 2) << "sound " << element;
+}
+
+// A start stands in the host's array for one frame, also when the sound's group is not
+// written in the next frame: the host would start the sound again for every 1 it reads.
+enum class Change { westOn, westOff, statusHold, psOff };
+const char* const changeNames[] = {"West variant on", "West variant off", "status word holds P", "Ps off"};
+
+struct SettleCase {
+    int32_t west;
+    uint8_t pWestOn;
+    Change change;
+    int element;
+    int32_t* command;
+};
+
+TEST_F(CabOutputs, StartedSoundSettlesWhenItsGroupStopsBeingWritten) {
+    const SettleCase cases[] = {
+        {2, 0, Change::westOn, 4, &p.pBellSound},        {2, 0, Change::westOn, 6, &p.pEmergencySound},
+        {2, 1, Change::westOff, 2, &p.pChimeASound},     {2, 1, Change::westOff, 23, &p.pChimeBSound},
+        {1, 0, Change::statusHold, 2, &p.pChimeASound},  {1, 0, Change::statusHold, 23, &p.pChimeBSound},
+        {1, 0, Change::statusHold, 4, &p.pBellSound},    {0, 0, Change::statusHold, 6, &p.pEmergencySound},
+        {2, 1, Change::statusHold, 23, &p.pChimeBSound}, {0, 0, Change::psOff, 10, &ps.psPatternSound},
+        {0, 0, Change::psOff, 11, &ps.psWarnSound},      {0, 0, Change::psOff, 12, &ps.psClearSound},
+        {0, 0, Change::psOff, 13, &ps.psBrakeSound},
+    };
+    for (const SettleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "West " << c.west << ", pWestOn " << int{c.pWestOn} << ", "
+                                        << changeNames[static_cast<int>(c.change)] << ", sound " << c.element);
+        SetUp();
+        enable(1, 1);
+        p.pWest = c.west;
+        p.pWestOn = c.pWestOn;
+        *c.command = 1;
+        write();
+        ASSERT_EQ(sound[c.element], 1);
+        resetOneShotSounds();
+        switch (c.change) {
+            case Change::westOn: p.pWestOn = 1; break;
+            case Change::westOff: p.pWestOn = 0; break;
+            case Change::statusHold:
+                statusFlags.atcFlag53 = 1;
+                sound[24] = 10;
+                break;
+            case Change::psOff: basics.psEnabled = 0; break;
+        }
+        write();
+        EXPECT_EQ(sound[c.element], 2);
+        sound[c.element] = untouched;
+        write();
+        EXPECT_EQ(sound[c.element], untouched);  // the group itself is not written
+    }
+}
+
+TEST_F(CabOutputs, SoundStartedAgainInTheNextFrameStaysStarted) {
+    enable(1, 0);
+    p.pBellSound = 1;
+    write();
+    resetOneShotSounds();
+    p.pBellSound = 1;
+    write();
+    EXPECT_EQ(sound[4], 1);
+    resetOneShotSounds();
+    write();
+    EXPECT_EQ(sound[4], 2);
+}
+
+TEST_F(CabOutputs, StatusLimitReadsTheSettledChime) {
+    enable(1, 0);
+    cab.atcDisplay = 1;
+    p.pWest = 2;
+    p.pWestOn = 1;
+    p.pPatternKmh = 200.0;
+    panel[61] = 1;
+    p.pChimeBSound = 1;
+    write();
+    EXPECT_EQ(panel[19], 0);  // limit 1 km/h from the chime's start
+    resetOneShotSounds();
+    p.pWestOn = 0;  // the chime is no longer written; its 1 becomes 2 before the limit reads it
+    write();
+    EXPECT_EQ(sound[23], 2);
+    EXPECT_EQ(panel[19], 0);  // 60 * 2 / 140
 }
 
 TEST_F(CabOutputs, SoundEightStartsOnceAfterLoadAndNeverAgain) {
