@@ -15,6 +15,9 @@ namespace {
 bool psSupervising() { return basics.psEnabled != 0 && ps.psCutOut == 0; }
 bool pSupervising() { return basics.pEnabled != 0 && p.pOverrideOn != 1; }
 
+// Load makes the gauge positive; before Load it is 0 and a bar would be a division by 0.
+bool hasScale() { return cab.barFullGauge > 0.0; }
+
 }  // namespace
 
 int32_t barValue(double speedKmh) { return toInt32(cab.barFullNumber * speedKmh / cab.barFullGauge); }
@@ -22,7 +25,7 @@ int32_t barValue(double speedKmh) { return toInt32(cab.barFullNumber * speedKmh 
 void writeSpeedBar(int32_t* panel) {
     // Panel 52 and 53 are read before this frame's mirror writes them.
     const bool shown = pSupervising() || psSupervising() || (panel[53] != 0 && panel[52] != 0 && cab.atcDisplay != 0);
-    if (!shown) {
+    if (!shown || !hasScale()) {
         panel[18] = 0;
         return;
     }
@@ -32,6 +35,10 @@ void writeSpeedBar(int32_t* panel) {
 }
 
 void writeLimitBar(int32_t* panel, double limitKmh) {
+    if (!hasScale()) {
+        panel[19] = 0;
+        return;
+    }
     const bool statusLimitOverruled = (ps.psPatternKmh < limitKmh && psSupervising()) ||
                                       (p.pPatternKmh < limitKmh && pSupervising()) || cab.atcDisplay == 0 ||
                                       (statusFlags.atcFlag54 != 0 && statusFlags.atcFlag59 == 0 &&

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <string>
@@ -296,6 +297,27 @@ TEST_F(CabOutputs, BarsUseTheLoadedScale) {
     write();
     EXPECT_EQ(panel[18], 75);
     EXPECT_EQ(panel[19], 45);
+}
+
+TEST_F(CabOutputs, BarsBeforeLoadAreEmpty) {
+    // A host that runs a frame before Load: the status interface already works (its setting is
+    // read with the INI files) and shows both bars, but there is no scale yet.
+    resetModuleState();
+    cab.atcDisplay = 1;
+    basics.speedKmh = 50.0f;
+    panel[52] = panel[53] = 1;  // shows the speed bar
+    write();
+    EXPECT_EQ(panel[18], 0);
+    EXPECT_EQ(panel[19], 0);
+
+    // Likewise with a scale of 0 and a full bar at its default: only a positive gauge scales.
+    for (double gauge : {0.0, -140.0, std::numeric_limits<double>::quiet_NaN()}) {
+        cab.barFullGauge = gauge;
+        cab.barFullNumber = 60;
+        write();
+        EXPECT_EQ(panel[18], 0) << gauge;
+        EXPECT_EQ(panel[19], 0) << gauge;
+    }
 }
 
 // ---- Status flags ---------------------------------------------------------------------
