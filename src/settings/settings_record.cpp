@@ -57,13 +57,17 @@ static_assert(countReadable() == readableSettingCount);
 // Values are read into a buffer of this size, so at most 255 characters come back.
 constexpr size_t readBufferSize = 256;
 
-// A double goes out in "%f". Only a value so large (about 1e248 and more) that its "%f" text
-// would not come back whole through the read buffer goes out in exponent form with 17
-// significant digits, which reads back exactly: cut to 255 characters it would read back as
-// another number.
+// A double goes out in "%f", except where that text would read back as a different kind of
+// value; those go out in exponent form with 17 significant digits, which reads back exactly:
+// - a value so large (about 1e248 and more) that its "%f" text would not come back whole
+//   through the read buffer: cut to 255 characters it would read back as another number;
+// - a positive value below 0.0000005, whose "%f" text "0.000000" would read back as 0, which
+//   Load replaces by the default.
 void formatDouble(char* text, size_t size, double value) {
     const int length = std::snprintf(text, size, "%f", value);
-    if (length < 0 || static_cast<size_t>(length) >= readBufferSize) std::snprintf(text, size, "%.17g", value);
+    const bool cut = length < 0 || static_cast<size_t>(length) >= readBufferSize;
+    const bool lostToZero = !cut && value > 0.0 && !(std::strtod(text, nullptr) > 0.0);
+    if (cut || lostToZero) std::snprintf(text, size, "%.17g", value);
 }
 
 // The text of KEY, cut as the profile functions cut it.

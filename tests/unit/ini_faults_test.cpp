@@ -14,10 +14,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/records.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
-#include "core/records.h"
 #include "settings/settings_record.h"
 #include "test_files.h"
 
@@ -164,29 +164,48 @@ TEST_F(IniFaults, FullDiskLeavesOldFileWhole) {
     expectRunning();
 }
 
-TEST(IniFaultsRecord, HugeDoublesReadBackAsWritten) {
-    TempDir dir;
-    const std::string ini = dir.file("Corvane.ini");
-    SettingsRecord record;
-    record.Psdecelerate = 1e300;  // its "%f" text has 301 digits, more than a read takes back
-    record.Pdecelerate = -DBL_MAX;
-    record.BarFullGauge = 1e247;  // 255 characters in "%f": still read back whole
-    record.transfer(ini, SettingsRecord::Direction::writing);
-    SettingsRecord again;
-    again.transfer(ini, SettingsRecord::Direction::reading);
-    EXPECT_EQ(again.Psdecelerate, 1e300);
-    EXPECT_EQ(again.Pdecelerate, -DBL_MAX);
-    EXPECT_EQ(again.BarFullGauge, 1e247);
-    // Only what would not come back whole leaves the fixed notation.
-    const std::string text = readFile(ini);
-    auto line = [&text](const std::string& key) {
-        const size_t begin = text.find(key + "=");
-        return text.substr(begin, text.find('\r', begin) - begin);
+// A double goes out in "%f" unless that text would read back as another kind of value.
+TEST(IniFaultsRecord, DoublesReadBackAsTheyWereOrAsUsable) {
+    struct Case {
+        double value;
+        const char* text;  // nullptr: the "%f" text
+        bool exact;        // reads back as the very value
     };
-    EXPECT_EQ(line("Psdecelerate"), "Psdecelerate=1.0000000000000001e+300");
-    const std::string gauge = line("BarFullGauge").substr(std::string("BarFullGauge=").size());
-    EXPECT_LE(gauge.size(), 255u);
-    EXPECT_EQ(gauge.find('e'), std::string::npos) << gauge;
+    const Case cases[] = {
+        {2.6, "2.600000", true},
+        {1e247, nullptr, true},                    // 255 characters in "%f": still read back whole
+        {1e300, "1.0000000000000001e+300", true},  // 301 digits in "%f", more than a read takes back
+        {-DBL_MAX, "-1.7976931348623157e+308", true},
+        {1e-7, "9.9999999999999995e-08", true},  // "0.000000" would read back as 0, then the default
+        {5e-7, "4.9999999999999998e-07", true},
+        {4.9e-324, "4.9406564584124654e-324", true},
+        {6e-7, "0.000001", false},  // rounded, but as usable as it was
+        {0.0, "0.000000", true},    // 0 and below are unusable already: left in "%f"
+        {-1e-7, "-0.000000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value);
+        TempDir dir;
+        const std::string ini = dir.file("Corvane.ini");
+        SettingsRecord record;
+        record.BarFullGauge = c.value;
+        record.transfer(ini, SettingsRecord::Direction::writing);
+        SettingsRecord again;
+        again.transfer(ini, SettingsRecord::Direction::reading);
+        const std::string text = readFile(ini);
+        const size_t begin = text.find("BarFullGauge=") + std::string("BarFullGauge=").size();
+        const std::string value = text.substr(begin, text.find('\r', begin) - begin);
+        if (c.text) {
+            EXPECT_EQ(value, c.text);
+        } else {
+            EXPECT_LE(value.size(), 255u);
+            EXPECT_EQ(value.find('e'), std::string::npos) << value;
+        }
+        if (c.exact) {
+            EXPECT_EQ(again.BarFullGauge, c.value);
+        }
+        EXPECT_EQ(again.BarFullGauge > 0.0, c.value > 0.0);
+    }
 }
 
 // The module as the host loads it, from a folder and file name of unusual shape.
