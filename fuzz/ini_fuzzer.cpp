@@ -199,11 +199,14 @@ void checkOtherLinesSurvive(std::string_view beforeFile, std::string_view afterF
 }
 
 // A double as it must read back after Dispose: as its "%f" text (six decimals), or exactly
-// when that text is too long to come back whole through the 256-byte read buffer.
+// when that text is too long to come back whole through the 256-byte read buffer or would make
+// a positive value 0.
 double throughText(double value) {
     char text[1024];
     const int length = std::snprintf(text, sizeof text, "%f", value);
-    return length < 256 ? std::strtod(text, nullptr) : value;
+    if (length >= 256) return value;
+    const double read = std::strtod(text, nullptr);
+    return value > 0.0 && !(read > 0.0) ? value : read;
 }
 
 bool sameDouble(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
