@@ -240,14 +240,14 @@ void checkReadBack(const SettingsRecord& written, const char* path) {
     integer("ATCdisplay", written.ATCdisplay, again.ATCdisplay);
     integer("West", written.West, again.West);
 
-    const std::pair<const char*, const std::string*> texts[] = {{"Version", &written.Version},
-                                                                {"OutputLogSn", &written.OutputLogSn},
-                                                                {"OutputLogP", &written.OutputLogP},
-                                                                {"OutputLogPs", &written.OutputLogPs}};
+    const std::pair<const char*, const char*> texts[] = {{"Version", written.Version},
+                                                         {"OutputLogSn", written.OutputLogSn},
+                                                         {"OutputLogP", written.OutputLogP},
+                                                         {"OutputLogPs", written.OutputLogPs}};
     for (const auto& [name, value] : texts) {
         char buffer[256];
         platform::getProfileString("DATA", name, "(missing)", buffer, sizeof buffer, path);
-        if (*value != buffer) fail(std::string(name) + " reads back as " + buffer);
+        if (std::strcmp(value, buffer) != 0) fail(std::string(name) + " reads back as " + buffer);
     }
 }
 
@@ -285,7 +285,7 @@ void run(ByteReader& in) {
     if (load) Load();
     const SettingsRecord written = [] {
         SettingsRecord r = settings;
-        r.OutputLogSn = r.OutputLogP = r.OutputLogPs = "false";
+        r.clearLogFlags();
         return r;
     }();
     Dispose();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,7 +32,7 @@ struct KeySpec {
     Kind kind;
     int32_t SettingsRecord::*integer;
     double SettingsRecord::*real;
-    std::string SettingsRecord::*text;
+    char (SettingsRecord::*text)[settingsTextSize];
     const char* range;
     int32_t switchLow, switchHigh;
     const char* otherValues;
@@ -278,7 +279,7 @@ bool sameValue(const KeySpec& spec, const SettingsRecord& a, const SettingsRecor
     switch (spec.kind) {
         case Kind::Integer: return a.*spec.integer == b.*spec.integer;
         case Kind::Real: return a.*spec.real == b.*spec.real || (std::isnan(a.*spec.real) && std::isnan(b.*spec.real));
-        case Kind::Text: return a.*spec.text == b.*spec.text;
+        case Kind::Text: return std::strcmp(a.*spec.text, b.*spec.text) == 0;
     }
     return true;
 }
@@ -303,8 +304,8 @@ struct FileValues {
 
 FileValues readValues(const std::string& path) {
     SettingsRecord a = probeRecord(0), b = probeRecord(1);
-    a.load(path);
-    b.load(path);
+    a.load(path.c_str());
+    b.load(path.c_str());
     const SettingsRecord untouchedA = probeRecord(0), untouchedB = probeRecord(1);
     FileValues file;
     file.values = a;
@@ -331,7 +332,7 @@ std::vector<std::string> disposeTexts(SettingsRecord record) {
         ("corvane-sim-explain-" + std::to_string(stamp) + "-" + std::to_string(++serial) + ".ini");
     std::vector<std::string> texts;
     const std::string path = scratch.string();
-    record.transfer(path, SettingsRecord::Direction::writing);
+    record.transfer(path.c_str(), SettingsRecord::Direction::writing);
     for (const KeySpec& spec : keySpecs) {
         char text[1024];
         platform::getProfileString(section, padded(spec.name).c_str(), "", text, sizeof text, path.c_str());
@@ -567,7 +568,7 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
 
 SettingsRecord settingsAfterLoad(const std::vector<IniSource>& sources) {
     SettingsRecord record;
-    for (const IniSource& source : sources) record.load(source.path);
+    for (const IniSource& source : sources) record.load(source.path.c_str());
     record.replaceUnusable();
     return record;
 }

@@ -1,6 +1,6 @@
 // The sixteen entry points the host calls (declared in plugin/entry_points.h). Each hands over
 // to the module's own code, and to the flight recorder while it runs; nothing is reported to
-// the host and no exception leaves the module.
+// the host. The module's code is built without exceptions: none can leave it.
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/entry_points.h"
@@ -24,11 +24,7 @@ void CORVANE_CALL Load() noexcept {
 }
 
 void CORVANE_CALL Dispose() noexcept {
-    try {
-        disposeModule();
-    } catch (...) {
-        // Out of memory while formatting the settings: the file is left as it was.
-    }
+    disposeModule();
     record::stop();
 }
 

@@ -13,22 +13,11 @@
 
 namespace corvane {
 
-namespace {
-
-// The status interface works with whatever the record holds once reading stops, even when
-// reading stops early (out of memory).
-struct StatusSettingCopy {
-    StatusSettingCopy() = default;
-    StatusSettingCopy(const StatusSettingCopy&) = delete;
-    StatusSettingCopy& operator=(const StatusSettingCopy&) = delete;
-    ~StatusSettingCopy() { cabReadStatusSetting(settings); }
-};
-
-}  // namespace
-
+// The status interface works from the moment the INI files are read: its setting is copied
+// after each reading.
 void staticStartup() {
-    const StatusSettingCopy copy;
-    settings = SettingsRecord(std::string());
+    settings = SettingsRecord("");
+    cabReadStatusSetting(settings);
 }
 
 bool iniPathForModule(const char* moduleFile, char* out, uint32_t size) {
@@ -68,10 +57,10 @@ void attachModule() {
 }
 
 void attachModuleFile(const char* moduleFile) {
-    const StatusSettingCopy copy;
     modulePath[0] = '\0';
     if (moduleFile != nullptr && !iniPathForModule(moduleFile, modulePath, modulePathSize)) modulePath[0] = '\0';
     if (modulePath[0] != '\0') settings.load(modulePath);
+    cabReadStatusSetting(settings);
 }
 
 void loadSettingsIntoState() {
@@ -103,7 +92,8 @@ void initializeRun() {
 
 void disposeModule() {
     settings.clearLogFlags();
-    std::string path = modulePath[0] != '\0' ? std::string(modulePath) : settings.lastPath;
+    const char* path = modulePath[0] != '\0' ? modulePath : settings.lastPath;
+    if (path[0] == '\0') return;  // no file was ever named
     settings.transfer(path, SettingsRecord::Direction::writing);
 }
 

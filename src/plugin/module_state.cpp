@@ -27,13 +27,8 @@ EbState eb;
 CabState cab;
 char modulePath[modulePathSize];
 
-#if defined(__ELF__)
-// Constructed before the module's load routine (plugin/entry_posix.cpp) reads the INI files
-// into it.
-SettingsRecord settings __attribute__((init_priority(200)));
-#else
-SettingsRecord settings;
-#endif
+// Holds its defaults from the moment the module is mapped, before any of its code runs.
+constinit SettingsRecord settings;
 
 void resetModuleState() {
     basics = Basics{};

@@ -1,6 +1,7 @@
 #include "record/format.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

@@ -19,8 +19,8 @@ struct KeyEntry {
     const char* paddedName;
     int32_t SettingsRecord::*integer;
     double SettingsRecord::*real;
-    std::string SettingsRecord::*text;  // written only, never read
-    bool writtenBack = true;            // false: read only, so files that lack it keep lacking it
+    char (SettingsRecord::*text)[settingsTextSize];  // written only, never read
+    bool writtenBack = true;                         // false: read only, so files that lack it keep lacking it
 };
 
 constexpr KeyEntry keyTable[] = {
@@ -120,17 +120,19 @@ void checkIntegerText(UnusableText& note, const char* key, const char* path) {
 
 }  // namespace
 
-SettingsRecord::SettingsRecord(const std::string& path) { load(path); }
+SettingsRecord::SettingsRecord(const char* path) { load(path); }
 
-bool SettingsRecord::load(const std::string& path) {
-    lastPath = path.empty() ? defaultPath : path;
-    if (!platform::fileExists(lastPath.c_str())) return false;
+bool SettingsRecord::load(const char* path) {
+    if (!setText(lastPath, path[0] == '\0' ? defaultPath : path)) {
+        lastPath[0] = '\0';
+        return false;
+    }
+    if (!platform::fileExists(lastPath)) return false;
     transfer(lastPath, Direction::reading);
     return true;
 }
 
-bool SettingsRecord::transfer(const std::string& path, Direction direction) {
-    const char* file = path.c_str();
+bool SettingsRecord::transfer(const char* file, Direction direction) {
     int readable = 0;
     // All keys go to the file in one write where the platform allows it.
     char texts[std::size(keyTable)][1024];
@@ -153,7 +155,7 @@ bool SettingsRecord::transfer(const std::string& path, Direction direction) {
         } else if (key.real) {
             formatDouble(text, sizeof text, this->*key.real);
         } else {
-            std::snprintf(text, sizeof text, "%s", (this->*key.text).c_str());
+            std::snprintf(text, sizeof text, "%s", this->*key.text);
         }
         entries[count++] = {key.paddedName, text};
     }
@@ -190,9 +192,9 @@ void SettingsRecord::replaceUnusable() {
 }
 
 void SettingsRecord::clearLogFlags() {
-    OutputLogPs = "false";
-    OutputLogP = "false";
-    OutputLogSn = "false";
+    setText(OutputLogPs, "false");
+    setText(OutputLogP, "false");
+    setText(OutputLogSn, "false");
 }
 
 void copyReadableSettings(const SettingsRecord& record, SettingValue (&values)[readableSettingCount]) {

@@ -2,8 +2,10 @@
 // read from the INI files when the module is loaded, written back in full by Dispose.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "platform/platform.h"
 
 namespace corvane {
 
@@ -26,6 +28,10 @@ struct UnusableText {
     char file[64];  // the INI file's name, without its folder
 };
 
+// Room for a written-only text: the module's own words ("ver2.20", "false"). The file's values
+// of these keys are never read into the record.
+inline constexpr size_t settingsTextSize = 16;
+
 struct SettingsRecord {
     int32_t SnEnabled = 0;
     int32_t PEnabled = 0;
@@ -44,27 +50,30 @@ struct SettingsRecord {
     int32_t ATCdisplay = 0;
     int32_t West = 0;
     int32_t Record = 0;  // 1: the flight recorder runs from Load to Dispose; read, never written
-    std::string Version = "ver2.20";
-    std::string OutputLogSn = "false";
-    std::string OutputLogP = "false";
-    std::string OutputLogPs = "false";
-    std::string defaultPath = "./ATS.INI";
-    std::string lastPath;
+    char Version[settingsTextSize] = "ver2.20";
+    char OutputLogSn[settingsTextSize] = "false";
+    char OutputLogP[settingsTextSize] = "false";
+    char OutputLogPs[settingsTextSize] = "false";
+    // Paths hold as much as the platform's longest path; a longer one is never opened.
+    char defaultPath[platform::pathBufferSize] = "./ATS.INI";
+    char lastPath[platform::pathBufferSize] = "";
     UnusableText unusable[readableSettingCount] = {};  // texts the last read could not take as they stood
 
     enum class Direction { reading, writing };
 
     SettingsRecord() = default;
     // Builds the record with its defaults, then loads PATH (the default path when empty).
-    explicit SettingsRecord(const std::string& path);
+    explicit SettingsRecord(const char* path);
 
     // Reads the file at PATH (or defaultPath when PATH is empty) over the record, if it
-    // exists; remembers the path as lastPath. True if the file exists.
-    bool load(const std::string& path);
+    // exists; remembers the path as lastPath. True if the file exists. A path that does not
+    // fit lastPath (longer than any path the module makes) is not read, and lastPath is left
+    // empty: a shortened path could name another file.
+    bool load(const char* path);
 
     // Reads every readable key from, or writes every key to, the file at PATH. True when
     // every write succeeded (always true when reading).
-    bool transfer(const std::string& path, Direction direction);
+    bool transfer(const char* path, Direction direction);
 
     // Load: replaces unusable values in the record itself, so that Dispose writes them back
     // usable (the defaults for non-positive scales and decelerations, 120 for a PsMaxspeed
@@ -78,6 +87,16 @@ struct SettingsRecord {
 
 // The readable settings of RECORD in the order of the INI file.
 void copyReadableSettings(const SettingsRecord& record, SettingValue (&values)[readableSettingCount]);
+
+// Copies TEXT into a text of the record, cut to its room; false when it had to be cut.
+template <size_t N>
+bool setText(char (&field)[N], const char* text) {
+    size_t length = 0;
+    while (length + 1 < N && text[length] != '\0') ++length;
+    for (size_t i = 0; i < length; ++i) field[i] = text[i];
+    field[length] = '\0';
+    return text[length] == '\0';
+}
 
 // The module's one record. Its texts are built before anything else of the module runs.
 extern SettingsRecord settings;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the 32-bit Corvane.dll that users install: the export table (sixteen plain names,
 # ordinals 1 to 16 in alphabetical order, library name), the bytes each export removes from
-# the stack on return, Elapse handing back its result pointer in EAX, and imports from system
-# DLLs only.
+# the stack on return, Elapse handing back its result pointer in EAX, a size of at most 100 KB,
+# and imports from exactly KERNEL32.dll and msvcrt.dll: the functions listed in docs/dll.md.
 set -u
 dll=${1:?usage: check-dll.sh PATH/Corvane.dll}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+listed_imports=${IMPORTS_DOC:-$(cd "$(dirname "$0")/../.." && pwd)/docs/dll.md}
+max_bytes=102400
 if [ ! -f "$dll" ]; then
     if [ "${CI:-}" = true ]; then echo "FAIL: $dll is missing (build the win32 preset)"; exit 1; fi
     echo "SKIP: $dll not built"; exit 77
@@ -50,8 +52,17 @@ while read -r name bytes; do
         awk -v o="$ordinal" '$0 ~ "\\+base\\[ *"o"\\]" {print $(NF-2)}')
     [ -n "$rva" ] || { fail "no address for $name"; continue; }
     start=$(printf '0x%x' $((0x$image_base + 0x$rva)))
-    code=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 512)) "$dll" |
-        sed -n '/>:$/,$p' | tail -n +2 | sed '/>:$/q')
+    # An entry point that hands over at its end may jump to the function it calls last (a tail
+    # call), also on one branch only: an unconditional jump met before any return is followed,
+    # and the return is that function's.
+    for _hop in 1 2 3; do
+        code=$("$objdump" -d --no-show-raw-insn --start-address="$start" --stop-address=$((start + 512)) "$dll" |
+            sed -n '/>:$/,$p' | tail -n +2 | sed '/>:$/q')
+        target=$(grep -m1 -E '\sret|\sjmp\s+0x[0-9a-f]+\s*$' <<<"$code" |
+            sed -n 's/^.*[[:space:]]jmp[[:space:]]\{1,\}\(0x[0-9a-f]*\)[[:space:]]*$/\1/p')
+        [ -n "$target" ] || break
+        start=$target
+    done
     ret=$(grep -m1 -E '\sret' <<<"$code")
     if [ "$bytes" -eq 0 ]; then
         grep -qE 'ret[[:space:]]*$' <<<"$ret" || fail "$name should return with a plain ret, got: $ret"
@@ -68,11 +79,25 @@ while read -r name bytes; do
     fi
 done <<<"$expected"
 
-system_dlls='^(kernel32|msvcrt|user32|advapi32|ntdll|ucrtbase|api-ms-win-.*)\.dll$'
-while read -r lib; do
-    grep -qiE "$system_dlls" <<<"$lib" || fail "imports a non-system DLL: $lib"
-done < <(awk '/DLL Name:/{print $3}' <<<"$headers")
+size=$(stat -c %s "$dll")
+[ "$size" -le "$max_bytes" ] || fail "the DLL is $size bytes, more than $max_bytes"
 
-grep -q 'DLL Name:' <<<"$headers" || fail "no import table found"
-[ "$failures" -eq 0 ] && echo "Corvane.dll: 16 exports, ordinals, stack cleanup and imports as required"
+# "DLL function" for each import, from the import tables (by name; none is by ordinal).
+imports=$(awk '/^The Export Tables/{exit} /DLL Name:/{dll=$3; next}
+    dll && /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/{print dll, $3}' <<<"$headers" | sort)
+[ -n "$imports" ] || fail "no import table found"
+dlls=$(awk '/DLL Name:/{print $3}' <<<"$headers" | sort | tr '\n' ' ')
+[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "imports from DLLs other than exactly KERNEL32.dll and msvcrt.dll: $dlls"
+listed=$(awk -F'|' '$2 ~ /^ *(KERNEL32|msvcrt)\.dll *$/ {gsub(/ /, "", $2); gsub(/ /, "", $3); print $2, $3}' \
+    "$listed_imports" 2>/dev/null | sort)
+[ -n "$listed" ] || fail "no list of imports in $listed_imports"
+while read -r entry; do
+    [ -n "$entry" ] && fail "imports $entry, which $listed_imports does not list"
+done < <(comm -23 <(echo "$imports") <(echo "$listed"))
+while read -r entry; do
+    [ -n "$entry" ] && fail "$listed_imports lists $entry, which the DLL does not import"
+done < <(comm -13 <(echo "$imports") <(echo "$listed"))
+
+[ "$failures" -eq 0 ] &&
+    echo "Corvane.dll: 16 exports, ordinals, stack cleanup, $size bytes, imports as listed in docs/dll.md"
 exit $((failures > 0))

@@ -189,9 +189,9 @@ TEST(IniFaultsRecord, DoublesReadBackAsTheyWereOrAsUsable) {
         const std::string ini = dir.file("Corvane.ini");
         SettingsRecord record;
         record.BarFullGauge = c.value;
-        record.transfer(ini, SettingsRecord::Direction::writing);
+        record.transfer(ini.c_str(), SettingsRecord::Direction::writing);
         SettingsRecord again;
-        again.transfer(ini, SettingsRecord::Direction::reading);
+        again.transfer(ini.c_str(), SettingsRecord::Direction::reading);
         const std::string text = readFile(ini);
         const size_t begin = text.find("BarFullGauge=") + std::string("BarFullGauge=").size();
         const std::string value = text.substr(begin, text.find('\r', begin) - begin);

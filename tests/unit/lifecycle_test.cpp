@@ -165,13 +165,13 @@ TEST(IniPath, ExtensionOfTheFileNameOnly) {
 
 TEST_F(Lifecycle, DisposeWritesBesideTheModuleOrToTheLastPath) {
     TempDir dir;
-    settings.OutputLogSn = "true";
+    setText(settings.OutputLogSn, "true");
     std::strcpy(modulePath, dir.file("Corvane.ini").c_str());
     disposeModule();
     EXPECT_NE(readFile(dir.file("Corvane.ini")).find("OutputLogSn=false\r\n"), std::string::npos);
 
     modulePath[0] = '\0';
-    settings.lastPath = dir.file("ATS.INI");
+    setText(settings.lastPath, dir.file("ATS.INI").c_str());
     disposeModule();
     EXPECT_NE(readFile(dir.file("ATS.INI")).find("PsEnabled=1\r\n"), std::string::npos);
 }

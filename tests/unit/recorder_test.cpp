@@ -104,7 +104,7 @@ struct HeaderOf {
     explicit HeaderOf(const std::string& text) {
         writeFile(dir.file("Corvane.ini"), text);
         SettingsRecord record;
-        record.load(dir.file("Corvane.ini"));
+        record.load(dir.file("Corvane.ini").c_str());
         Header header{};
         copyReadableSettings(record, header.before);
         record.replaceUnusable();
@@ -158,7 +158,7 @@ TEST(RecordHeader, SetupLinesReadBackToTheSameSettings) {
     TempDir dir;
     writeFile(dir.file("replay.ini"), ini);
     SettingsRecord replay;
-    replay.load(dir.file("replay.ini"));
+    replay.load(dir.file("replay.ini").c_str());
     SettingValue back[readableSettingCount];
     copyReadableSettings(replay, back);
     for (int i = 0; i < readableSettingCount - 1; ++i) {  // all but Record

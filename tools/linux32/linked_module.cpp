@@ -33,12 +33,8 @@ void* openLibrary(const std::string& path, std::string& error) {
     }
     loadedFile = path;
     corvane::resetModuleState();
-    try {
-        corvane::staticStartup();
-        corvane::attachModuleFile(path.c_str());
-    } catch (...) {
-        // As in the module's own load routine: it runs on what it has.
-    }
+    corvane::staticStartup();  // as the module's own load routine
+    corvane::attachModuleFile(path.c_str());
     if (corvane::modulePath[0] == '\0') {
         loadedFile.clear();
         error = "the linked-in module did not find its INI path (is the path too long?)";
