@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "record/writer.h"
 
 namespace corvane::record {
@@ -23,6 +27,33 @@ struct Allocation {
 platform::Thread writerThread;
 
 bool wanted() { return recorder.on && !recorder.job->stopped.load(std::memory_order_relaxed); }
+
+// Whether PANEL and SOUND differ from what the module left in them: the differences of all
+// the elements gathered in one accumulator, sixteen bytes at a time where SSE2 is there (every
+// build the module ships), and tested once. No call: this runs in every recording frame.
+bool hostArraysDiffer(const int32_t* panel, const int32_t* sound) {
+    static_assert(recordedPanelCount % 4 == 0 && recordedSoundCount % 4 == 1);
+#if defined(__SSE2__)
+    const auto block = [](const int32_t* host, const int32_t* left) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(host)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(left)));
+    };
+    __m128i any = block(panel, recorder.panelLeft);
+#pragma GCC unroll 32
+    for (int i = 4; i < recordedPanelCount; i += 4) any = _mm_or_si128(any, block(panel + i, recorder.panelLeft + i));
+#pragma GCC unroll 8
+    for (int i = 0; i + 4 <= recordedSoundCount; i += 4)
+        any = _mm_or_si128(any, block(sound + i, recorder.soundLeft + i));
+    constexpr int last = recordedSoundCount - 1;
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF ||
+           sound[last] != recorder.soundLeft[last];
+#else
+    int32_t any = 0;
+    for (int i = 0; i < recordedPanelCount; ++i) any |= panel[i] ^ recorder.panelLeft[i];
+    for (int i = 0; i < recordedSoundCount; ++i) any |= sound[i] ^ recorder.soundLeft[i];
+    return any != 0;
+#endif
+}
 
 void release() {
     recorder.job->~WriterJob();
@@ -93,12 +124,8 @@ void add(Kind kind, int32_t a, int32_t b, int32_t c, int32_t d) {
 
 void beforeFrame(const int32_t* panel, const int32_t* sound) {
     if (!wanted()) return;  // a recording that stopped costs the frame nothing more
-    // One comparison of each array as a block (the C library's is vectorised); the elements
-    // one by one only when something changed.
-    if (std::memcmp(panel, recorder.panelLeft, sizeof recorder.panelLeft) == 0 &&
-        std::memcmp(sound, recorder.soundLeft, sizeof recorder.soundLeft) == 0) {
-        return;
-    }
+    // Both arrays compared as a whole first; the elements one by one only when something changed.
+    if (!hostArraysDiffer(panel, sound)) return;
     Ring& ring = recorder.job->ring;
     for (int i = 0; i < recordedPanelCount; ++i) {
         if (panel[i] != recorder.panelLeft[i]) ring.push(Record{Kind::panel, {i, panel[i]}});
@@ -112,9 +139,13 @@ void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, c
                 const int32_t* sound) {
     // Only while a recording runs (the caller checks); after the writer stopped, it drops the
     // records it still gets.
-    recorder.job->ring.push(Record{
-        Kind::frame,
-        {state.time, floatBits(state.speed), command.brake, command.power, command.reverser, command.auxCommand}});
+    Ring& ring = recorder.job->ring;
+    if (Record* r = ring.claim()) {  // written in place: no record built and copied
+        *r = Record{
+            Kind::frame,
+            {state.time, floatBits(state.speed), command.brake, command.power, command.reverser, command.auxCommand}};
+        ring.publish();
+    }
     std::memcpy(recorder.panelLeft, panel, sizeof recorder.panelLeft);
     std::memcpy(recorder.soundLeft, sound, sizeof recorder.soundLeft);
 }

@@ -21,10 +21,11 @@ constexpr int recordedSoundCount = 25;
 
 // Host's thread only. Plain data, zero when the module is loaded.
 struct Recorder {
-    bool on;                                // a recording runs
-    WriterJob* job;                         // allocated at Load, freed at Dispose
-    int32_t panelLeft[recordedPanelCount];  // the elements as the last frame left them
-    int32_t soundLeft[recordedSoundCount];
+    bool on;         // a recording runs
+    WriterJob* job;  // allocated at Load, freed at Dispose
+    // The elements as the last frame left them, aligned for the comparison in 16-byte blocks.
+    alignas(16) int32_t panelLeft[recordedPanelCount];
+    alignas(16) int32_t soundLeft[recordedSoundCount];
 };
 
 extern Recorder recorder;

@@ -17,27 +17,34 @@ public:
     void attach(Record* slots, uint32_t capacity) {
         slots_ = slots;
         mask_ = capacity - 1;
+        limit_ = capacity;
+        dropped_ = 0;
         head_.store(0, std::memory_order_relaxed);
         tail_.store(0, std::memory_order_relaxed);
-        dropped_ = 0;
     }
 
     // Producer: appends R, or drops it when the ring is full. Never waits.
     bool push(const Record& r) {
-        uint32_t head = head_.load(std::memory_order_relaxed);
-        const uint32_t free = mask_ + 1 - (head - tail_.load(std::memory_order_acquire));
-        if (dropped_ != 0) {
-            if (free < 2) return drop();
-            slots_[head & mask_] = Record{Kind::lost, {static_cast<int32_t>(dropped_)}};
-            ++head;
-            dropped_ = 0;
-        } else if (free == 0) {
-            return drop();
-        }
-        slots_[head & mask_] = r;
-        head_.store(head + 1, std::memory_order_release);
+        Record* slot = claim();
+        if (slot == nullptr) return false;
+        *slot = r;
+        publish();
         return true;
     }
+
+    // Producer: the slot of the next record, written in place and then published; null when
+    // the ring is full (the record is dropped and counted). The common case is one comparison
+    // with the limit the producer worked out the last time it read the consumer's index; only
+    // at that limit, or with a count of dropped records to report first, does it read it again.
+    Record* claim() {
+        const uint32_t head = head_.load(std::memory_order_relaxed);
+        if (head == limit_) [[unlikely]]
+            return claimAtLimit();
+        return &slots_[head & mask_];
+    }
+
+    // Producer: hands the claimed slot to the consumer.
+    void publish() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
     // Producer: true when R (and a pending count of dropped records) would fit now.
     bool hasRoom() const {
@@ -56,15 +63,33 @@ public:
     }
 
 private:
-    bool drop() {
-        if (dropped_ != INT32_MAX) ++dropped_;
-        return false;
+    // The ring looked full when last seen, or a count of dropped records waits: the consumer's
+    // index is read again.
+    [[gnu::noinline]] Record* claimAtLimit() {
+        const uint32_t head = head_.load(std::memory_order_relaxed);
+        const uint32_t tail = tail_.load(std::memory_order_acquire);
+        const uint32_t free = mask_ + 1 - (head - tail);
+        if (free < (dropped_ != 0 ? 2u : 1u)) {
+            if (dropped_ != INT32_MAX) ++dropped_;
+            limit_ = head;  // every record takes this path until the count is out
+            return nullptr;
+        }
+        limit_ = tail + mask_ + 1;
+        if (dropped_ != 0) {
+            slots_[head & mask_] = Record{Kind::lost, {static_cast<int32_t>(dropped_)}};
+            dropped_ = 0;
+            publish();
+            return &slots_[(head + 1) & mask_];
+        }
+        return &slots_[head & mask_];
     }
 
-    Record* slots_ = nullptr;
+    // The producer's fields share one cache line; the consumer's index has its own.
+    alignas(64) Record* slots_ = nullptr;
     uint32_t mask_ = 0;
+    uint32_t limit_ = 0;    // producer only: the head at which the ring looked full
     uint32_t dropped_ = 0;  // producer only
-    alignas(64) std::atomic<uint32_t> head_{0};
+    std::atomic<uint32_t> head_{0};
     alignas(64) std::atomic<uint32_t> tail_{0};
 };
 
