@@ -4,10 +4,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "record/host_arrays.h"
 #include "record/writer.h"
 
 namespace corvane::record {
@@ -27,33 +24,6 @@ struct Allocation {
 platform::Thread writerThread;
 
 bool wanted() { return recorder.on && !recorder.job->stopped.load(std::memory_order_relaxed); }
-
-// Whether PANEL and SOUND differ from what the module left in them: the differences of all
-// the elements gathered in one accumulator, sixteen bytes at a time where SSE2 is there (every
-// build the module ships), and tested once. No call: this runs in every recording frame.
-bool hostArraysDiffer(const int32_t* panel, const int32_t* sound) {
-    static_assert(recordedPanelCount % 4 == 0 && recordedSoundCount % 4 == 1);
-#if defined(__SSE2__)
-    const auto block = [](const int32_t* host, const int32_t* left) {
-        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(host)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(left)));
-    };
-    __m128i any = block(panel, recorder.panelLeft);
-#pragma GCC unroll 32
-    for (int i = 4; i < recordedPanelCount; i += 4) any = _mm_or_si128(any, block(panel + i, recorder.panelLeft + i));
-#pragma GCC unroll 8
-    for (int i = 0; i + 4 <= recordedSoundCount; i += 4)
-        any = _mm_or_si128(any, block(sound + i, recorder.soundLeft + i));
-    constexpr int last = recordedSoundCount - 1;
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) != 0xFFFF ||
-           sound[last] != recorder.soundLeft[last];
-#else
-    int32_t any = 0;
-    for (int i = 0; i < recordedPanelCount; ++i) any |= panel[i] ^ recorder.panelLeft[i];
-    for (int i = 0; i < recordedSoundCount; ++i) any |= sound[i] ^ recorder.soundLeft[i];
-    return any != 0;
-#endif
-}
 
 void release() {
     recorder.job->~WriterJob();
@@ -86,6 +56,7 @@ bool start(const StartOptions& options, const SettingValue (&before)[readableSet
         release();
         return false;
     }
+    recorder.wide = wideVectorsAvailable();
     recorder.on = true;
     return true;
 }
@@ -125,7 +96,7 @@ void add(Kind kind, int32_t a, int32_t b, int32_t c, int32_t d) {
 void beforeFrame(const int32_t* panel, const int32_t* sound) {
     if (!wanted()) return;  // a recording that stopped costs the frame nothing more
     // Both arrays compared as a whole first; the elements one by one only when something changed.
-    if (!hostArraysDiffer(panel, sound)) return;
+    if (!hostArraysDiffer(panel, sound, recorder.wide)) return;
     Ring& ring = recorder.job->ring;
     for (int i = 0; i < recordedPanelCount; ++i) {
         if (panel[i] != recorder.panelLeft[i]) ring.push(Record{Kind::panel, {i, panel[i]}});
@@ -146,8 +117,7 @@ void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, c
             {state.time, floatBits(state.speed), command.brake, command.power, command.reverser, command.auxCommand}};
         ring.publish();
     }
-    std::memcpy(recorder.panelLeft, panel, sizeof recorder.panelLeft);
-    std::memcpy(recorder.soundLeft, sound, sizeof recorder.soundLeft);
+    keepHostArrays(panel, sound, recorder.wide);
 }
 
 }  // namespace corvane::record

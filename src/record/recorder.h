@@ -23,9 +23,10 @@ constexpr int recordedSoundCount = 25;
 struct Recorder {
     bool on;         // a recording runs
     WriterJob* job;  // allocated at Load, freed at Dispose
-    // The elements as the last frame left them, aligned for the comparison in 16-byte blocks.
-    alignas(16) int32_t panelLeft[recordedPanelCount];
-    alignas(16) int32_t soundLeft[recordedSoundCount];
+    bool wide;       // the host\'s arrays are compared and copied in 32-byte vectors (AVX2)
+    // The elements as the last frame left them, aligned for the comparison in vector blocks.
+    alignas(32) int32_t panelLeft[recordedPanelCount];
+    alignas(32) int32_t soundLeft[recordedSoundCount];
 };
 
 extern Recorder recorder;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "record/format.h"
+#include "record/host_arrays.h"
 #include "record/recorder.h"
 #include "record/writer.h"
 #include "settings/settings_record.h"
@@ -165,6 +166,34 @@ TEST(RecordHeader, SetupLinesReadBackToTheSameSettings) {
         EXPECT_EQ(back[i].integer, h.before[i].integer) << h.before[i].key;
         EXPECT_EQ(std::memcmp(&back[i].number, &h.before[i].number, sizeof(double)), 0) << h.before[i].key;
     }
+}
+
+// The passes over the host's arrays, at both widths: a change to any element a recording
+// follows is seen, a change beyond them is not, and the copy keeps every element.
+TEST(HostArrays, EveryFollowedElementAtEitherWidth) {
+    for (const bool wide : {false, true}) {
+        if (wide && !wideVectorsAvailable()) continue;
+        SCOPED_TRACE(wide ? "32-byte vectors" : "16-byte vectors");
+        std::array<int32_t, hostArraySize> panel{};
+        std::array<int32_t, hostArraySize> sound{};
+        for (int i = 0; i < hostArraySize; ++i) {
+            panel[i] = i * 7 - 300;
+            sound[i] = i * 3 + 1;
+        }
+        keepHostArrays(panel.data(), sound.data(), wide);
+        EXPECT_EQ(std::memcmp(recorder.panelLeft, panel.data(), sizeof recorder.panelLeft), 0);
+        EXPECT_EQ(std::memcmp(recorder.soundLeft, sound.data(), sizeof recorder.soundLeft), 0);
+        EXPECT_FALSE(hostArraysDiffer(panel.data(), sound.data(), wide));
+        for (auto* host : {&panel, &sound}) {
+            const int followed = host == &panel ? recordedPanelCount : recordedSoundCount;
+            for (int i = 0; i <= followed; ++i) {
+                (*host)[i] ^= 1 << (i % 31);
+                EXPECT_EQ(hostArraysDiffer(panel.data(), sound.data(), wide), i < followed) << i;
+                (*host)[i] ^= 1 << (i % 31);
+            }
+        }
+    }
+    recorder = {};
 }
 
 class Recording : public ::testing::Test {
