@@ -106,8 +106,10 @@ void beforeFrame(const int32_t* panel, const int32_t* sound) {
     }
 }
 
-void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, const int32_t* panel,
-                const int32_t* sound) {
+// Out of line: inlined into Elapse, its registers cost the frames that do not record a few
+// instructions more.
+[[gnu::noinline]] void afterFrame(const VehicleStateRecord& state, const HandleCommand& command, const int32_t* panel,
+                                  const int32_t* sound) {
     // Only while a recording runs (the caller checks); after the writer stopped, it drops the
     // records it still gets.
     Ring& ring = recorder.job->ring;
