@@ -5,6 +5,7 @@
 #include "record/recorder.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define CORVANE_X86 1
 #endif
@@ -76,8 +77,17 @@ bool differNarrow(const int32_t* panel, const int32_t* sound) {
 
 bool wideVectorsAvailable() {
 #if CORVANE_X86
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    // Asked of the processor directly (the compiler's own query brings a table of every model
+    // into the module): AVX2, and a system that saves the 32-byte registers.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    const unsigned osxsave = 1u << 27, avx = 1u << 28;
+    if ((c & (osxsave | avx)) != (osxsave | avx)) return false;
+    unsigned saved = 0, savedHigh = 0;
+    __asm__ volatile("xgetbv" : "=a"(saved), "=d"(savedHigh) : "c"(0));
+    if ((saved & 6u) != 6u) return false;  // the SSE and AVX register states
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 5)) != 0;  // AVX2
 #else
     return false;
 #endif
