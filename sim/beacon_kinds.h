@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/records.h"
+#include "core/records.h"
 
 namespace corvane::sim {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "core/records.h"
 #include "output.h"
-#include "plugin/records.h"
 
 namespace corvane::sim {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "beacon_kinds.h"
-#include "plugin/records.h"
+#include "core/records.h"
 
 namespace corvane::sim {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "plugin/records.h"
+#include "core/records.h"
 
 namespace corvane::sim {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "output.h"
-#include "plugin/records.h"
 
 namespace corvane::sim {
 

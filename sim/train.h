@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/records.h"
+#include "core/records.h"
 
 namespace corvane::sim {
 
