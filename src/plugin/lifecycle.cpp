@@ -4,6 +4,7 @@
 
 #include "cab/cab.h"
 #include "core/basics.h"
+#include "core/file_name.h"
 #include "eb/eb.h"
 #include "p/p.h"
 #include "platform/platform.h"
@@ -29,10 +30,7 @@ bool iniPathForModule(const char* moduleFile, char* out, uint32_t size) {
     constexpr bool anyCase = false;
 #endif
     size_t length = std::strlen(moduleFile);
-    size_t nameStart = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (moduleFile[i] == '/' || moduleFile[i] == '\\') nameStart = i + 1;
-    }
+    size_t nameStart = fileNameStart(moduleFile);
     size_t extLength = std::strlen(extension);
     size_t stem = length;
     if (length - nameStart > extLength) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/file_name.h"
 #include "platform/platform.h"
 #include "record/writer.h"
 
@@ -10,10 +11,7 @@ namespace corvane {
 bool recordsFolder(char* out, uint32_t size) {
     char file[record::pathSize];
     if (!platform::moduleFilePath(file, sizeof file)) return false;
-    size_t folderEnd = 0;
-    for (size_t i = 0; file[i] != '\0'; ++i) {
-        if (file[i] == '/' || file[i] == '\\') folderEnd = i + 1;
-    }
+    const size_t folderEnd = fileNameStart(file);
     // A path without a folder: the records folder in the working directory.
     const int n = std::snprintf(out, size, "%.*sCorvane-records", static_cast<int>(folderEnd), file);
     return n > 0 && static_cast<uint32_t>(n) < size;

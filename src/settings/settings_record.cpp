@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "core/file_name.h"
 #include "platform/platform.h"
 
 namespace corvane {
@@ -88,11 +89,7 @@ void noteUnusable(UnusableText& note, const char* text, const char* path) {
     note = {};
     if (text == nullptr) return;
     copyCut(note.text, text);
-    const char* name = path;
-    for (const char* c = path; *c != '\0'; ++c) {
-        if (*c == '/' || *c == '\\') name = c + 1;
-    }
-    copyCut(note.file, name);
+    copyCut(note.file, path + fileNameStart(path));
 }
 
 // A double key takes the file's text only when it is a whole number in decimal notation.
