@@ -76,20 +76,12 @@ void readText(char (&text)[readBufferSize], const char* key, const char* path) {
     platform::getProfileString(section, key, "", text, sizeof text, path);
 }
 
-// Copies TEXT into OUT, cut to fit.
-template <size_t N>
-void copyCut(char (&out)[N], const char* text) {
-    size_t n = 0;
-    for (; text[n] != '\0' && n + 1 < N; ++n) out[n] = text[n];
-    out[n] = '\0';
-}
-
 // Notes TEXT as the unusable text of a key read from PATH, or clears the note when TEXT is null.
 void noteUnusable(UnusableText& note, const char* text, const char* path) {
     note = {};
     if (text == nullptr) return;
-    copyCut(note.text, text);
-    copyCut(note.file, path + fileNameStart(path));
+    setText(note.text, text);
+    setText(note.file, path + fileNameStart(path));
 }
 
 // A double key takes the file's text only when it is a whole number in decimal notation.
