@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ini_lines.h"
 #include "platform/platform.h"
 #include "settings/settings_record.h"
 
@@ -99,20 +100,8 @@ std::string padded(const char* name) {
 
 // --- The lines of a file, scanned by the profile functions' rules ---
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+using platform::ini::sameName;
+using platform::ini::trim;
 
 std::optional<size_t> moduleKey(std::string_view name) {
     for (size_t k = 0; k < keyCount; ++k) {
@@ -130,7 +119,9 @@ size_t editDistance(std::string_view a, std::string_view b) {
         row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
             size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            row[j] = std::min(
+                {row[j] + 1, row[j - 1] + 1,
+                 diagonal + (platform::ini::lowerAscii(a[i - 1]) == platform::ini::lowerAscii(b[j - 1]) ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -181,8 +172,7 @@ ScannedFile scanFile(const IniSource& source) {
     scan.exists = true;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) bytes = narrowUtf16(bytes);
-    std::string_view all = bytes;
-    if (all.starts_with("\xEF\xBB\xBF")) all.remove_prefix(3);
+    const std::string_view all = bytes;
 
     enum class Where { beforeSections, data, laterData, other };
     Where where = Where::beforeSections;
@@ -190,15 +180,16 @@ ScannedFile scanFile(const IniSource& source) {
     auto note = [&](int line, const std::string& text) { scan.notes.push_back({source.label, line, text}); };
     int number = 0;
     for (size_t pos = 0; pos < all.size();) {
-        size_t end = all.find_first_of("\r\n", pos);
-        std::string_view text = all.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        pos = end == std::string_view::npos ? all.size() : end + (all.substr(end, 2) == "\r\n" ? 2 : 1);
+        const platform::ini::Line line = platform::ini::lineAt(all, pos);
+        pos = line.end;
         ++number;
-        std::string_view body = trim(text);
-        if (body.empty() || body.front() == ';') continue;
-        if (body.front() == '[' && body.find(']') != std::string_view::npos) {
-            // As in the profile functions, the name runs to the line's last ']'.
-            std::string_view name = trim(body.substr(1, body.rfind(']') - 1));
+        const platform::ini::Entry entry = platform::ini::classify(all, line);
+        if (entry.kind == platform::ini::LineKind::other) continue;
+        const std::string_view body = trim(all.substr(line.begin, line.textEnd - line.begin));
+        if (entry.kind == platform::ini::LineKind::header) {
+            // The name runs to the line's last ']'; one that would be [DATA] up to its first ']'
+            // looks like it but is not.
+            const std::string_view name = entry.name;
             if (!sameName(name, section) && sameName(trim(body.substr(1, body.find(']') - 1)), section)) {
                 note(number, "a ']' after the header: the section name runs to the line's last ']', so this is " +
                                  inQuotes(name) + ", not [DATA], and the keys below it are not read");
@@ -217,9 +208,9 @@ ScannedFile scanFile(const IniSource& source) {
             }
             continue;
         }
-        const size_t equals = text.find('=');
-        std::string_view name = equals == std::string_view::npos ? body : trim(text.substr(0, equals));
-        std::string_view value = equals == std::string_view::npos ? std::string_view() : trim(text.substr(equals + 1));
+        const std::string_view name = entry.name;
+        std::string_view value =
+            entry.hasValue ? trim(all.substr(entry.valueBegin, line.textEnd - entry.valueBegin)) : std::string_view();
         value = trim(value.substr(0, value.find('\0')));
         const std::optional<size_t> key = moduleKey(name);
         if (where != Where::data) {
@@ -238,11 +229,13 @@ ScannedFile scanFile(const IniSource& source) {
                                  " counts, and is the line Dispose rewrites");
                 continue;
             }
-            found = FoundKey{number, equals != std::string_view::npos, std::string(value)};
+            found = FoundKey{number, entry.hasValue, std::string(value)};
             continue;
         }
         std::string message = "'" + std::string(name) + "' is not a key of the module: ignored, and left as it is";
-        if (name.front() == '#') {
+        if (name.empty()) {
+            message = "a value without a key name: ignored, and left as it is";
+        } else if (name.front() == '#') {
             message = "'#' does not start a comment in an INI file: this line is read as a key named " +
                       inQuotes(name) + ", which the module ignores (start comments with ';')";
         } else if (name.front() == '[') {

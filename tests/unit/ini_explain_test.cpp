@@ -127,6 +127,8 @@ const NoteCase noteCases[] = {
     {"key in second DATA", "[DATA]\n[X]\n[data]\nMargin=3\n", 4, "Margin in the second [DATA] section"},
     {"hash comment", "[DATA]\n# tuned for line 3\n", 2, "'#' does not start a comment"},
     {"header without bracket", "[DATA]\n[Cab\nMargin=3\n", 2, "lacks its ']'"},
+    {"value without a key name", "[DATA]\n=5\n", 2, "a value without a key name"},
+    {"byte-order mark before the header", "\xEF\xBB\xBF[DATA]\nMargin=5\nMargin=7\n", 3, "Margin again"},
     {"bracket after the header", "[DATA] ; for [EMU 123]\nMargin=3\n", 1,
      "the section name runs to the line's last ']'"},
     {"no DATA section", "[Cab]\nMargin=3\n", 0, "no [DATA] section"},
