@@ -68,7 +68,7 @@ HandleCommand runFrame(const VehicleStateRecord& state, int32_t* panel, int32_t*
     if (basics.pEnabled != 0) pSupervise();                                            // 11
     psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);                  // 12
     if (basics.pEnabled == 0) pLeaveZone();                                            // 13
-    snFrame();                                                                         // 13
+    snFrame(p.pZone);                                                                  // 13
     ebUpdate();                                                                        // 14
     if (writeOutputs(panel, sound)) pDropBrake();                                      // 14
     resetOneShotSounds();                                                              // 15
