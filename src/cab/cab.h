@@ -14,7 +14,7 @@ void cabLoad(const SettingsRecord& s);               // BarFullGauge, BarFullNum
 void cabInitialize();                                // the status flags
 
 // Frame phases.
-void formCommands();    // phase 3: brake and power from the handles and the demands
+void formCommands();    // phase 3: brake and power from the handles and the demands so far
 void reverserAndAux();  // in the output phase
 // Phase 14. True when the status flag that holds P reset (the previous frame's) kept P's
 // lamps and sounds dark in this frame; P's brake demand then drops.

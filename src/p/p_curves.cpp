@@ -5,6 +5,7 @@
 
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/constants.h"
 #include "core/sound_command.h"
 #include "core/status_flags.h"
 #include "p/p.h"
@@ -25,7 +26,7 @@ constexpr double expiringSlotTailM = 25.0;
 double curveFactor() { return p.pDecel * 7.2; }
 
 double maxKmh() { return basics.maxSpeedKmh; }
-double maxApproachKmh() { return sub32(basics.maxSpeedKmh, 5); }
+double maxApproachKmh() { return sub32(basics.maxSpeedKmh, warnBelowPatternKmh); }
 
 void stopTargetPatterns(double k) {
     const double odometer = basics.odometer;
@@ -51,7 +52,8 @@ void stopTargetPatterns(double k) {
             p.pStopBrakeKmh = overrunBrakeKmh;
             p.pStopApproachKmh = overrunApproachKmh;
         } else {
-            p.pStopBrakeKmh = add32(basics.maxSpeedKmh, 5);
+            // The approach pattern at the line maximum, the brake pattern the margin above it.
+            p.pStopBrakeKmh = add32(basics.maxSpeedKmh, warnBelowPatternKmh);
             p.pStopApproachKmh = maxKmh();
         }
     }
@@ -63,19 +65,19 @@ struct LimitCurve {
     double k;
     double ahead;        // metres from the train to the limit's point
     double limitSquare;  // V * V
-    double floorKmh;     // V - 5
+    double floorKmh;     // V less the approach margin
 
     LimitCurve(const PLimitSlot& slot, double curveFactor)
         : k(curveFactor),
           ahead(slot.positionM - basics.odometer),
           limitSquare(static_cast<double>(slot.limitKmh) * slot.limitKmh),
-          floorKmh(sub32(slot.limitKmh, 5)) {}
+          floorKmh(sub32(slot.limitKmh, warnBelowPatternKmh)) {}
 
     // Braking down to V at the point.
     double brakeKmh() const { return std::sqrt(k * ahead + limitSquare); }
 
-    // The brake curve 50 m earlier, but never below V - 5; where the curve has no real value
-    // (a negative square) only V - 5 counts.
+    // The brake curve 50 m earlier, but never below the floor; where the curve has no real value
+    // (a negative square) only the floor counts.
     double approachKmh() const {
         const double square = k * (ahead - approachLeadM) + limitSquare;
         if (square < 0.0) return floorKmh;
@@ -100,7 +102,7 @@ void expiringSlotPatterns(PLimitSlot& slot, double k) {
         slot.approachKmh = limit.approachKmh();
     } else if (slot.positionM > odometer - expiringSlotTailM) {
         slot.brakeKmh = slot.limitKmh;
-        slot.approachKmh = sub32(slot.limitKmh, 5);
+        slot.approachKmh = sub32(slot.limitKmh, warnBelowPatternKmh);
     } else {
         emptySlot(slot);
     }

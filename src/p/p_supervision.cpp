@@ -23,7 +23,7 @@ constexpr int32_t chimeApproachMs = 4000;
 // stored once: stores to the module state inside the loop would have to be read back on every
 // pass, since they might alias the slots.
 bool governingPatterns() {
-    const int32_t maxApproach = sub32(basics.maxSpeedKmh, 5);
+    const int32_t maxApproach = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
     double pattern = basics.maxSpeedKmh;
     double approach = maxApproach;
     if (p.pStopApproachKmh < approach) approach = p.pStopApproachKmh;
@@ -34,7 +34,7 @@ bool governingPatterns() {
         anyOccupied = true;
         if (slot.brakeKmh < pattern) pattern = slot.brakeKmh;
         if (slot.approachKmh < approach) approach = slot.approachKmh;
-        const int32_t floor = sub32(slot.limitKmh, 5);
+        const int32_t floor = sub32(slot.limitKmh, warnBelowPatternKmh);
         if (floor < slotFloor) slotFloor = floor;
     }
     p.pPatternKmh = pattern;

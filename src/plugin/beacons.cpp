@@ -3,12 +3,17 @@
 #include "core/arith.h"
 #include "core/basics.h"
 #include "p/p.h"
+#include "p/p_state.h"
 #include "ps/ps.h"
+#include "ps/ps_state.h"
 #include "sn/sn.h"
 
 namespace corvane {
 
 namespace {
+
+// What Sn reads of P and Ps, taken as Sn's share of the beacon runs.
+SnInputs snInputs() { return {p.pZone, ps.psPatternActive}; }
 
 struct PairWindow {
     double* own;
@@ -31,7 +36,7 @@ PairWindow windowOf(PairKind kind) {
 void pairBeacon(PairKind kind, const BeaconRecord& beacon) {
     PairWindow w = windowOf(kind);
     if (*w.own > 0.0 && *w.own < 25.0) {
-        snPairSecond(kind, beacon);
+        snPairSecond(kind, beacon, snInputs());
         psPairSecond(kind);
         return;
     }
@@ -39,7 +44,7 @@ void pairBeacon(PairKind kind, const BeaconRecord& beacon) {
         *w.own = w.openLengthM;
         psPairFirst(kind);
     }
-    snPairFirst(kind, beacon);
+    snPairFirst(kind, beacon, snInputs());
 }
 
 // Type 9 carries a P limit (10000 or more, not a multiple of 100) or a P release (0); every
@@ -59,14 +64,14 @@ void setBeaconData(const BeaconRecord& beacon) {
         case 0:
             if (basics.snEnabled != 1) return;
             psGradientBeacon(beacon);
-            snAlarmBeacon(beacon);
+            snAlarmBeacon(beacon, snInputs());
             psUpdateDecelerations();
             return;
         case 1:
             if (beacon.signal != 0) {
                 psReleaseBeacon(beacon);
             } else if (moving()) {
-                snImmediateStop(beacon);
+                snImmediateStop(beacon, snInputs());
                 psCreepZoneStart();
             }
             psFixedLimitAReset();
@@ -84,7 +89,7 @@ void setBeaconData(const BeaconRecord& beacon) {
             if (isPValueOfType9(beacon.optional)) {
                 pBeacon(beacon);
             } else {
-                snSpeedCheckBeacon(beacon);
+                snSpeedCheckBeacon(beacon, snInputs());
             }
             return;
         case 11:
@@ -126,7 +131,7 @@ void setBeaconData(const BeaconRecord& beacon) {
             if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type55, beacon);
             return;
         case 60:
-        case 61: snGateBeacon(beacon); return;
+        case 61: snGateBeacon(beacon, snInputs()); return;
         default: return;
     }
 }

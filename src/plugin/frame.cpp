@@ -21,6 +21,19 @@ namespace {
 // frame and 0 from the next.
 double advanceWindow(double window, double stepM) { return window > 0.0 ? window - stepM : 0.0; }
 
+// Phase 13, Sn: without P there is no P zone, so none holds Sn reset.
+void snPhase() {
+    if (basics.pEnabled == 0) pLeaveZone();
+    snFrame(p.pZone);
+}
+
+// Phase 14, the outputs, the EB device's update among them. When the status flag that holds P
+// reset (the previous frame's) kept P dark, P's brake demand drops.
+void outputPhase(int32_t* panel, int32_t* sound) {
+    ebUpdate();
+    if (writeOutputs(panel, sound)) pDropBrake();
+}
+
 }  // namespace
 
 void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
@@ -54,23 +67,23 @@ void resetOneShotSounds() {
 HandleCommand runFrame(const VehicleStateRecord& state, int32_t* panel, int32_t* sound) {
     advanceTimeAndDistance(state.time, state.speed);                // 1
     pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);  // 2
-    formCommands();                                                 // 3
-    psWrongDirectionCheck(state.speed);                             // 4
-    psFrameValues(p.pStopTargetM != 0.0);                           // 5
-    psPatternCurves();                                              // 6
-    psCutOutClearing();                                             // 7
-    pPatternCurves();                                               // 8
-    if (pEndReached()) {                                            // 9
+    // The commands are formed from the demands as they stand before this frame's supervision
+    // runs: a demand raised in a frame reaches the host in the next one.
+    formCommands();                        // 3
+    psWrongDirectionCheck(state.speed);    // 4
+    psFrameValues(p.pStopTargetM != 0.0);  // 5
+    psPatternCurves();                     // 6
+    psCutOutClearing();                    // 7
+    pPatternCurves();                      // 8
+    if (pEndReached()) {                   // 9
         pClear();
         snReset();
     }
     psGoverningSpeeds();                                                               // 10
     if (basics.pEnabled != 0) pSupervise();                                            // 11
     psSupervise(p.pPatternKmh, p.pActive == 1 && p.pOverrideOn == 0);                  // 12
-    if (basics.pEnabled == 0) pLeaveZone();                                            // 13
-    snFrame();                                                                         // 13
-    ebUpdate();                                                                        // 14
-    if (writeOutputs(panel, sound)) pDropBrake();                                      // 14
+    snPhase();                                                                         // 13
+    outputPhase(panel, sound);                                                         // 14
     resetOneShotSounds();                                                              // 15
     return {cab.brakeCommand, cab.powerCommand, cab.reverserCommand, cab.auxCommand};  // 16
 }

@@ -3,7 +3,6 @@
 // (type 70), the pairs and the slot beacons have their own files.
 #include "core/arith.h"
 #include "core/basics.h"
-#include "core/constants.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"
@@ -12,20 +11,7 @@ namespace corvane {
 
 namespace {
 
-constexpr double longTargetAheadM = 655.0;
 constexpr double creepZoneM = 80.0;
-
-bool cutOut() { return ps.psCutOut != 0; }
-
-void setFixedLimitA(int32_t kmh) {
-    ps.psFixedLimitAKmh = kmh;
-    ps.psFixedWarnAKmh = sub32(kmh, warnBelowPatternKmh);
-}
-
-void setFixedLimitB(int32_t kmh) {
-    ps.psFixedLimitBKmh = kmh;
-    ps.psFixedWarnBKmh = sub32(kmh, warnBelowPatternKmh);
-}
 
 // Types 1 and 13: clear what the set holds; on set B every clearing also uses up code 95.
 void releaseSet(bool setB) {
@@ -42,8 +28,8 @@ void releaseSet(bool setB) {
 
 // Type 11: the long target, on set B right after code 95.
 void longTargetBeacon(const BeaconRecord& beacon) {
-    if (beacon.signal != 0 || cutOut() || !moving()) return;
-    const double target = basics.odometer + longTargetAheadM - basics.marginM;
+    if (beacon.signal != 0 || psIsCutOut() || !moving()) return;
+    const double target = basics.odometer + psLongTargetAheadM - basics.marginM;
     if (psCodeWithin(95, 25.0)) {
         ps.psLongTargetBM = target;
         psConsumeCode();
@@ -55,14 +41,14 @@ void longTargetBeacon(const BeaconRecord& beacon) {
 // Type 13: release; at standstill always set A.
 void releaseBeacon13(const BeaconRecord& beacon) {
     const bool setB = psCodeWithin(95, 25.0) && moving();
-    if (beacon.signal != 0 && !cutOut()) releaseSet(setB);
+    if (beacon.signal != 0 && !psIsCutOut()) releaseSet(setB);
 }
 
 // Type 19: fixed limit A of 30 or 50 right after code 108.
 void fixedLimitABeacon(const BeaconRecord& beacon) {
     if (beacon.optional != 30 && beacon.optional != 50) return;
-    if (ps.psCodeDistanceM < 5.0 && ps.psCode == 108 && !cutOut()) {
-        setFixedLimitA(beacon.optional);
+    if (ps.psCodeDistanceM < 5.0 && ps.psCode == 108 && !psIsCutOut()) {
+        psSetFixedLimitA(beacon.optional);
         psConsumeCode();
     }
 }
@@ -89,7 +75,7 @@ void psBeacon(const BeaconRecord& beacon) {
 // Type 0: a gradient belongs to set A after code 108 (which it uses up) or to set B after
 // code 95 (which stays), and only once the code lies more than 25 m back.
 void psGradientBeacon(const BeaconRecord& beacon) {
-    if (!(ps.psCodeDistanceM > 25.0) || cutOut()) return;
+    if (!(ps.psCodeDistanceM > 25.0) || psIsCutOut()) return;
     if (ps.psCode == 108) {
         if (beacon.optional != 0) ps.psGradeA = abs32(beacon.optional);
         psConsumeCode();
@@ -101,33 +87,33 @@ void psGradientBeacon(const BeaconRecord& beacon) {
 // Type 1 with a non-zero signal: release of set B right after code 95, else of set A.
 void psReleaseBeacon(const BeaconRecord&) {
     const bool setB = psCodeWithin(95, 25.0);
-    if (!cutOut()) releaseSet(setB);
+    if (!psIsCutOut()) releaseSet(setB);
 }
 
 // Type 1 with signal 0, moving: a creep zone behind a set-A target.
 void psCreepZoneStart() {
-    if ((ps.psLongTargetAM != 0.0 || ps.psStopTargetAM != 0.0) && !cutOut()) {
+    if ((ps.psLongTargetAM != 0.0 || ps.psStopTargetAM != 0.0) && !psIsCutOut()) {
         ps.psCreepEndM = basics.odometer + creepZoneM;
     }
 }
 
 // Type 64, once the dispatcher has set the line's maximum speed: both fixed limits follow it.
 void psMaxSpeedBeacon() {
-    setFixedLimitA(basics.maxSpeedKmh);
-    setFixedLimitB(basics.maxSpeedKmh);
+    psSetFixedLimitA(basics.maxSpeedKmh);
+    psSetFixedLimitB(basics.maxSpeedKmh);
 }
 
-void psFixedLimitAReset() { setFixedLimitA(basics.maxSpeedKmh); }
+void psFixedLimitAReset() { psSetFixedLimitA(basics.maxSpeedKmh); }
 
 // Type 20: fixed limit B of 25 at under 3 m after code 108, back to the maximum at 3 to 6 m.
 bool psFixedLimitBBeacon(const BeaconRecord&) {
     const double d = ps.psCodeDistanceM;
-    if (d > 0.0 && d < 3.0 && ps.psCode == 108 && !cutOut()) {
-        setFixedLimitB(25);
+    if (d > 0.0 && d < 3.0 && ps.psCode == 108 && !psIsCutOut()) {
+        psSetFixedLimitB(25);
         psConsumeCode();
     }
-    if (d >= 3.0 && d < 6.0 && ps.psCode == 108 && !cutOut()) {
-        setFixedLimitB(basics.maxSpeedKmh);
+    if (d >= 3.0 && d < 6.0 && ps.psCode == 108 && !psIsCutOut()) {
+        psSetFixedLimitB(basics.maxSpeedKmh);
         psConsumeCode();
         return true;
     }

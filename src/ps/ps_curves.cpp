@@ -6,7 +6,9 @@
 
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/constants.h"
 #include "ps/ps.h"
+#include "ps/ps_internal.h"
 #include "ps/ps_state.h"
 
 namespace corvane {
@@ -17,7 +19,6 @@ constexpr int32_t stopFloorKmh = 10;
 constexpr int32_t stopWarnFloorKmh = 5;
 constexpr double creepKmh = 15.0;
 constexpr double creepWarnKmh = 10.0;
-constexpr double group1HoldM = 50.0;
 // A speed without a value (a slot's warning speed whose radicand is negative, the lowest speed
 // of no slot at all): above every other, it never lowers a minimum.
 constexpr double noValueKmh = std::numeric_limits<double>::infinity();
@@ -63,7 +64,7 @@ struct Idle {
 // A pattern without target sits above the line's maximum, so it never governs.
 Idle idleValues() {
     const int32_t idle = add32(basics.maxSpeedKmh, ps.psIdleLiftKmh);
-    return {static_cast<double>(idle), static_cast<double>(sub32(idle, 5))};
+    return {static_cast<double>(idle), static_cast<double>(sub32(idle, warnBelowPatternKmh))};
 }
 
 // Without a target a pattern takes its idle values and needs no curve.
@@ -79,7 +80,7 @@ void longPattern(double target, double drop, double& pattern, double& warn) {
         return;
     }
     const double floorKmh = ps.psLongFloorKmh;
-    const double warnFloorKmh = sub32(ps.psLongFloorKmh, 5);
+    const double warnFloorKmh = sub32(ps.psLongFloorKmh, warnBelowPatternKmh);
     if (target > basics.odometer) pattern = curve(target, ps.psDecel);
     const double r = pattern * pattern - drop;
     warn = r < 0.0 ? warnFloorKmh : std::sqrt(r);
@@ -136,7 +137,7 @@ void slotPattern(int n, double drop, PsSlotsLowest& lowest) {
     const double t = ps.psSlotTargetM[n];
     const int32_t v = ps.psSlotKmh[n];
     const double odo = basics.odometer;
-    if (group1 ? (odo > t + group1HoldM || v == 0) : (v == 0 || t == 0.0)) {
+    if (group1 ? (odo > t + psGroup1HoldM || v == 0) : (v == 0 || t == 0.0)) {
         clearSlot(n);
         return;
     }
@@ -147,10 +148,10 @@ void slotPattern(int n, double drop, PsSlotsLowest& lowest) {
         const double r = pattern * pattern - drop;
         warn = r < 0.0 ? noValueKmh : std::sqrt(r);
     }
-    const double vWarn = sub32(v, 5);
+    const double vWarn = sub32(v, warnBelowPatternKmh);
     if (warn < vWarn) warn = vWarn;
     // Behind the target the slot holds its speed (v is not 0 here).
-    if (odo > t && (!group1 || odo < t + group1HoldM)) pattern = v;
+    if (odo > t && (!group1 || odo < t + psGroup1HoldM)) pattern = v;
     if (t == 0.0) return;
     lowerTo(lowest.patternKmh, pattern);
     lowerTo(lowest.warnKmh, warn);
@@ -206,12 +207,12 @@ void psCutOutClearing() {
     ps.psSlotsLowest = noSlotSet();
     ps.psGradeA = ps.psGradeB = 0;
     ps.psFixedLimitAKmh = ps.psFixedLimitBKmh = basics.maxSpeedKmh;
-    ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = sub32(basics.maxSpeedKmh, 5);
+    ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
 }
 
 void psGoverningSpeeds() {
     double pattern = basics.maxSpeedKmh;
-    double warn = sub32(basics.maxSpeedKmh, 5);
+    double warn = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
     // The long, stop and creep patterns, each with its warning speed, unless the pattern is 0.
     auto take = [&pattern, &warn](double p, double w) {
         if (p == 0.0) return;

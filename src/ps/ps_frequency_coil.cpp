@@ -1,6 +1,5 @@
 // Type 70, the frequency coil: its code in `optional` arms the stop supervision, releases it,
 // sets slots or fixed limits in combination with the code before it, or is stored itself.
-#include "core/arith.h"
 #include "core/basics.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
@@ -10,10 +9,7 @@ namespace corvane {
 
 namespace {
 
-constexpr double longTargetAheadM = 655.0;
 constexpr double stopTargetAheadM = 100.0;
-
-bool cutOut() { return ps.psCutOut != 0; }
 
 // Under 3 m after code 90 the second coil releases a slot of its group; otherwise it fills it.
 void slotCombination(int group) {
@@ -28,14 +24,14 @@ void slotCombination(int group) {
 // Code 80 with signal 0: the stop-pattern coil.
 void stopPatternCoil() {
     if (psCodeWithin(95, 25.0)) {
-        if (cutOut()) return;
-        ps.psLongTargetBM = basics.odometer + longTargetAheadM - basics.marginM;
+        if (psIsCutOut()) return;
+        ps.psLongTargetBM = basics.odometer + psLongTargetAheadM - basics.marginM;
     } else if (psCodeWithin(108, 25.0)) {
-        if (cutOut()) return;
+        if (psIsCutOut()) return;
         ps.psStopTargetAM = basics.odometer + stopTargetAheadM - basics.marginM;
     } else {
-        if (cutOut()) return;
-        ps.psLongTargetAM = basics.odometer + longTargetAheadM - basics.marginM;
+        if (psIsCutOut()) return;
+        ps.psLongTargetAM = basics.odometer + psLongTargetAheadM - basics.marginM;
     }
     psConsumeCode();
 }
@@ -43,7 +39,7 @@ void stopPatternCoil() {
 // Code 103 with a non-zero signal: release of set B right after code 95, else of set A.
 void releaseCoil() {
     const bool setB = psCodeWithin(95, 25.0);
-    if (cutOut()) return;
+    if (psIsCutOut()) return;
     psConsumeCode();
     psLongTarget(setB) = 0.0;
     psStopTarget(setB) = 0.0;
@@ -51,7 +47,7 @@ void releaseCoil() {
 }
 
 void code95() {
-    if (psCodeWithin(90, 25.0) && !cutOut()) {
+    if (psCodeWithin(90, 25.0) && !psIsCutOut()) {
         psFillGroup(1);
     } else {
         psStoreCode(95);
@@ -62,16 +58,14 @@ void code95() {
 // 30 beyond 3 m); on its own it is stored.
 void code90() {
     const double d = ps.psCodeDistanceM;
-    if (psCodeWithin(90, 25.0) && !cutOut()) {
+    if (psCodeWithin(90, 25.0) && !psIsCutOut()) {
         slotCombination(4);
-    } else if (psCodeWithin(108, 6.0) && !cutOut()) {
+    } else if (psCodeWithin(108, 6.0) && !psIsCutOut()) {
         if (d > 0.0 && d < 3.0) {
-            ps.psFixedLimitAKmh = 50;
-            ps.psFixedWarnAKmh = 45;
+            psSetFixedLimitA(50);
             psConsumeCode();
         } else if (d > 3.0) {
-            ps.psFixedLimitAKmh = 30;
-            ps.psFixedWarnAKmh = 25;
+            psSetFixedLimitA(30);
             psConsumeCode();
         }
     } else {
@@ -84,24 +78,22 @@ void code90() {
 void code85() {
     const double d = ps.psCodeDistanceM;
     if (psCodeWithin(108, 6.0)) {
-        if (cutOut()) return;
+        if (psIsCutOut()) return;
         if (d > 0.0 && d < 3.0) {
-            ps.psFixedLimitBKmh = 25;
-            ps.psFixedWarnBKmh = 20;
+            psSetFixedLimitB(25);
             psConsumeCode();
         } else if (d > 3.0) {
-            ps.psFixedLimitBKmh = basics.maxSpeedKmh;
-            ps.psFixedWarnBKmh = sub32(basics.maxSpeedKmh, 5);
+            psSetFixedLimitB(basics.maxSpeedKmh);
             psConsumeCode();
         }
-    } else if (psCodeWithin(90, 25.0) && !cutOut()) {
+    } else if (psCodeWithin(90, 25.0) && !psIsCutOut()) {
         slotCombination(2);
     }
 }
 
 // Code 80 with a non-zero signal after code 90 sets group 3.
 void code80() {
-    if (psCodeWithin(90, 25.0) && !cutOut()) slotCombination(3);
+    if (psCodeWithin(90, 25.0) && !psIsCutOut()) slotCombination(3);
 }
 
 }  // namespace

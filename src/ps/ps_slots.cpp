@@ -10,7 +10,6 @@ namespace corvane {
 namespace {
 
 constexpr double slotAheadM = 555.0;  // no margin: a slot is a speed limit, not a stop
-constexpr double group1HoldM = 50.0;
 
 // The spacing between code 90 and the second coil gives the slot speed. Brackets run from
 // fromM (included) to under toM; columns are groups 1 to 4 (second code 95, 85, 80, 90).
@@ -67,7 +66,7 @@ int nearerSlot(int group) {
 
 // Is SLOT free for a type-15 beacon: unset, or more than the hold distance behind the train.
 bool group1SlotFree(int slot) {
-    return ps.psSlotTargetM[slot] == 0.0 || basics.odometer > ps.psSlotTargetM[slot] + group1HoldM;
+    return ps.psSlotTargetM[slot] == 0.0 || basics.odometer > ps.psSlotTargetM[slot] + psGroup1HoldM;
 }
 
 }  // namespace
@@ -94,13 +93,13 @@ void psSlotBeacon(const BeaconRecord& beacon) {
     const int group = beacon.type - 14;  // types 15 to 18 are groups 1 to 4
     const int first = firstSlotOf(group);
     if (group == 1) {
-        if (ps.psCutOut != 0) return;
+        if (psIsCutOut()) return;
         if (group1SlotFree(first)) {
             placeSlot(first, beacon.optional);
         } else if (group1SlotFree(first + 1)) {
             placeSlot(first + 1, beacon.optional);
         }
-    } else if (ps.psCutOut == 0) {
+    } else if (!psIsCutOut()) {
         if (beacon.optional == 0) {
             ps.psSlotKmh[nearerSlot(group)] = 0;  // the next frame clears the slot
         } else if (ps.psSlotTargetM[first] == 0.0) {

@@ -56,7 +56,7 @@ struct PsState {
     double psLongWarnAKmh, psLongWarnBKmh, psStopWarnAKmh, psStopWarnBKmh, psCreepWarnKmh;
     double psSlotPatternKmh[psSlotCount];
     // A warning speed without a value (its radicand was negative) is +infinity: it is then
-    // neither raised to the slot speed - 5 nor lower than the governing warning speed.
+    // neither raised to the slot speed less the margin nor lower than the governing warning speed.
     double psSlotWarnKmh[psSlotCount];
     PsSlotsLowest psSlotsLowest;
     double psPatternKmh;  // governing pattern of the frame

@@ -20,16 +20,23 @@ void snResetKey();                            // key 1: back to normal once conf
 void snResetAfterStop();                      // key 3 after a protection stop
 void snReset();                               // passing the P end: back to normal
 
+// What Sn reads of P and Ps, handed over by the dispatcher as they stand when Sn's share of a
+// beacon runs.
+struct SnInputs {
+    int32_t pZone;            // P's zone: 1 holds Sn reset
+    int32_t psPatternActive;  // Ps's pattern flag: while it governs, the pair checks stand aside
+};
+
 // The frame.
-void snFrame();              // phase 13
-void snOneShotSoundsSent();  // phase 15: its one-shot sound commands become "unchanged"
+void snFrame(int32_t pZone);  // phase 13, with P's zone as the frame leaves it
+void snOneShotSoundsSent();   // phase 15: its one-shot sound commands become "unchanged"
 
 // Beacon shares.
-void snAlarmBeacon(const BeaconRecord& beacon);                // type 0, after the Ps gradient
-void snImmediateStop(const BeaconRecord& beacon);              // type 1 with signal 0, moving
-void snSpeedCheckBeacon(const BeaconRecord& beacon);           // type 9 with a non-P value
-void snPairFirst(PairKind kind, const BeaconRecord& beacon);   // after window and Ps bookkeeping
-void snPairSecond(PairKind kind, const BeaconRecord& beacon);  // before the Ps part
-void snGateBeacon(const BeaconRecord& beacon);                 // types 60 and 61
+void snAlarmBeacon(const BeaconRecord& beacon, SnInputs in);                // type 0, after the Ps gradient
+void snImmediateStop(const BeaconRecord& beacon, SnInputs in);              // type 1 with signal 0, moving
+void snSpeedCheckBeacon(const BeaconRecord& beacon, SnInputs in);           // type 9 with a non-P value
+void snPairFirst(PairKind kind, const BeaconRecord& beacon, SnInputs in);   // after window and Ps bookkeeping
+void snPairSecond(PairKind kind, const BeaconRecord& beacon, SnInputs in);  // before the Ps part
+void snGateBeacon(const BeaconRecord& beacon, SnInputs in);                 // types 60 and 61
 
 }  // namespace corvane

@@ -76,9 +76,9 @@ void holdReset() {
 
 }  // namespace
 
-void snFrame() {
+void snFrame(int32_t pZone) {
     const int32_t frameTimeMs = basics.nowMs;
-    if (snMayAct()) {
+    if (snMayAct(pZone)) {
         switch (sn.snState) {
             case 0: showNormal(); break;
             case 1: showEmergency(frameTimeMs); break;
@@ -89,7 +89,7 @@ void snFrame() {
     }
     // A P zone of value 1, Sn switched off, or the status word's flag hold Sn reset. The flag
     // is the one read back by the previous frame's output phase.
-    if (p.pZone == 1 || basics.snEnabled == 0 || statusFlags.atcFlag53 != 0) holdReset();
+    if (pZoneHoldsSn(pZone) || basics.snEnabled == 0 || statusFlags.atcFlag53 != 0) holdReset();
 }
 
 }  // namespace corvane

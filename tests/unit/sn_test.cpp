@@ -420,7 +420,7 @@ std::vector<std::pair<int32_t, char>> tonesOver(int32_t fromMs, int32_t toMs, in
     for (int32_t t = fromMs; t <= toMs; t += stepMs) {
         advanceTimeAndDistance(t, 0.0f);
         sn.snToneASound = sn.snToneBSound = 2;
-        snFrame();
+        snFrame(0);
         if (sn.snToneASound == 1) tones.emplace_back(t, 'A');
         if (sn.snToneBSound == 1) tones.emplace_back(t, 'B');
     }
@@ -504,7 +504,7 @@ TEST_F(Sn, ResetCausesAndTheUndefinedEnablingValue) {
 TEST_F(Sn, ResetKeepsToneStartedInTheSameFrame) {
     statusFlags.atcFlag53 = 1;
     advanceTimeAndDistance(0, 0.0f);
-    snFrame();
+    snFrame(0);
     EXPECT_EQ(sn.snToneASound, 1);
     EXPECT_EQ(sn.snState, 0);
     EXPECT_EQ(sn.snResetWaitSound, -10000);
