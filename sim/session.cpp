@@ -98,7 +98,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     } catch (const ScriptError& e) {
         throw Failure{exitBadInput, result.diagnostics.located(e.line, e.what()), true};
     }
-    for (const ScriptWarning& w : lintScript(script)) {
+    for (const ScriptWarning& w : lintScript(script, TrainModel{}.powerNotches)) {
         if (request.strict)
             throw Failure{exitBadInput, result.diagnostics.located(w.line, w.message + " (--strict)"), true};
         result.diagnostics.warning(w.line, w.message);
