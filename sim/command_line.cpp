@@ -350,7 +350,6 @@ constexpr Mode modes[] = {
     {[](const Options& o) { return !o.explainIni.empty(); }, explainIniFile},
     {[](const Options& o) { return o.sweeping; }, sweep},
     {[](const Options& o) { return o.check; }, checkAll},
-    {[](const Options&) { return true; }, runOne},
 };
 
 }  // namespace
@@ -362,7 +361,7 @@ int corvane::sim::runCommandLine(int argc, char** argv, const ModuleLoader& load
         for (const Mode& mode : modes) {
             if (mode.given(options)) return mode.run(options, loader);
         }
-        return exitDone;  // not reached: the last mode is always given
+        return runOne(options, loader);
     } catch (const Failure& f) {
         if (!f.message.empty()) printError(f.located ? f.message : "corvane-sim: " + f.message);
         return f.status;

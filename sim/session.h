@@ -30,6 +30,7 @@ struct Failure {
 };
 
 struct RunRequest {
+    // How the program loads a module.
     const ModuleLoader* loader = nullptr;
     std::string scriptName;        // as the user named it, for messages
     std::string_view text;         // the script
