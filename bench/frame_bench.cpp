@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "floor_kernel.h"
-#include "linked_module.h"
 #include "module_host.h"
 
 using corvane::HandleCommand;
@@ -85,7 +84,7 @@ std::unique_ptr<ModuleCopy> defaultsModule;
 std::unique_ptr<ModuleCopy> everySystemModule;
 std::unique_ptr<ModuleCopy> defaultsRecordingModule;
 std::unique_ptr<ModuleCopy> everySystemRecordingModule;
-const EntryPoints* linkedEntries = nullptr;
+std::unique_ptr<ModuleCopy> linkedModule;
 EntryPoints floorEntries{};
 EntryPoints bareCallEntries{};
 Case defaultsCase;
@@ -99,7 +98,7 @@ Case worstRecordingCase;
 // file, gets the calls that arm the worst case, and the kernel takes the scene from it. The
 // kernel then starts from the arrays as those calls left them.
 void armFloor(Host& host) {
-    host.entries = linkedEntries;
+    host.entries = &linkedModule->entries();
     armWorstCase(host);
     host.entries = &floorEntries;
     FloorScene scene;
@@ -112,27 +111,28 @@ void armFloor(Host& host) {
 }
 
 bool prepare() {
-    defaultsModule = std::make_unique<ModuleCopy>(modulePath, "");
-    everySystemModule = std::make_unique<ModuleCopy>(modulePath, everySystemIni);
-    defaultsRecordingModule = std::make_unique<ModuleCopy>(modulePath, "[DATA]\nRecord=1\n");
-    everySystemRecordingModule = std::make_unique<ModuleCopy>(modulePath, std::string(everySystemIni) + "Record=1\n");
+    using corvane::sim::nativeLoader;
+    defaultsModule = std::make_unique<ModuleCopy>(nativeLoader, modulePath, "");
+    everySystemModule = std::make_unique<ModuleCopy>(nativeLoader, modulePath, everySystemIni);
+    defaultsRecordingModule = std::make_unique<ModuleCopy>(nativeLoader, modulePath, "[DATA]\nRecord=1\n");
+    everySystemRecordingModule =
+        std::make_unique<ModuleCopy>(nativeLoader, modulePath, std::string(everySystemIni) + "Record=1\n");
+    linkedModule = std::make_unique<ModuleCopy>(corvane::sim::linkedLoader, modulePath, everySystemIni);
     for (const ModuleCopy* m : {defaultsModule.get(), everySystemModule.get(), defaultsRecordingModule.get(),
-                                everySystemRecordingModule.get()}) {
+                                everySystemRecordingModule.get(), linkedModule.get()}) {
         if (!m->loaded()) {
             std::fprintf(stderr, "corvane-bench: %s\n", m->error().c_str());
             return false;
         }
         m->entries().Load();
     }
-    linkedEntries = &loadLinkedModule(everySystemModule->file());
-    linkedEntries->Load();
     defaultsCase.host.entries = &defaultsModule->entries();
     defaultsCase.arm = standStill;
     worstCase.host.entries = &everySystemModule->entries();
     worstCase.arm = armWorstCase;
     worstCase.rearm = true;
     worstCase.speedKmh = armedSpeedKmh;
-    floorEntries = *linkedEntries;
+    floorEntries = linkedModule->entries();
     floorEntries.Elapse = floorKernelElapse;
     floorCase.host.entries = &floorEntries;
     floorCase.arm = armFloor;

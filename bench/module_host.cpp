@@ -1,6 +1,5 @@
 #include "module_host.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,7 +29,8 @@ std::string makeFolder() {
 
 }  // namespace
 
-ModuleCopy::ModuleCopy(const std::string& modulePath, const std::string& iniText) {
+ModuleCopy::ModuleCopy(const sim::ModuleLoader& loader, const std::string& modulePath, const std::string& iniText)
+    : loader_(loader) {
     folder_ = makeFolder();
     if (folder_.empty()) {
         error_ = "cannot create a folder for the module copy";
@@ -51,23 +51,19 @@ ModuleCopy::ModuleCopy(const std::string& modulePath, const std::string& iniText
         std::ofstream(ini, std::ios::binary) << iniText;
     }
     file_ = copy.string();
-    handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* why = dlerror();
-        error_ = why != nullptr ? why : "cannot load " + copy.string();
-        return;
-    }
-    const char* missing = lookUpEntryPoints(entries_, [this](const char* name) { return dlsym(handle_, name); });
+    handle_ = loader_.open(file_, error_);
+    if (handle_ == nullptr) return;
+    const char* missing = lookUpEntryPoints(entries_, [this](const char* name) { return loader_.find(handle_, name); });
     if (missing != nullptr) {
         error_ = std::string("the module has no entry point ") + missing;
-        dlclose(handle_);
+        loader_.close(handle_);
         handle_ = nullptr;
     }
 }
 
 ModuleCopy::~ModuleCopy() {
     // Dispose is left to the caller: it only writes the INI file, and the folder goes.
-    if (handle_ != nullptr && !stayLoaded_) dlclose(handle_);
+    if (handle_ != nullptr && !stayLoaded_) loader_.close(handle_);
     if (!folder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);

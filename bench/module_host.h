@@ -1,18 +1,19 @@
 // A minimal host for measuring the module: a private copy of the built module with an INI file
-// of its own, loaded through the dynamic loader, and a driver that calls the entry points
-// through the pointers the loader hands out, as the host simulator does.
+// of its own, loaded through a module loader (the platform's, or the module's code linked in),
+// and a driver that calls the entry points through the pointers the loader hands out, as the
+// host simulator does.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "loaders/module_loader.h"
 #include "plugin/entry_points.h"
 
 namespace corvane::bench {
 
-// The entry points a measurement drives. They can come from the loaded module or, in tests,
-// from the supervision code linked in directly.
+// The entry points a measurement drives.
 using EntryPoints = EntryPointTable;
 
 // The INI text that switches every system on, with the status flags mirrored to the panel and
@@ -20,11 +21,12 @@ using EntryPoints = EntryPointTable;
 extern const char* const everySystemIni;
 
 // A copy of the module in a fresh folder of its own (with Corvane.ini beside it when INITEXT
-// is not empty), loaded with dlopen. Each instance has its own module state, so several can
-// be measured side by side in one process. The folder goes when the instance does.
+// is not empty), loaded by LOADER. Copies loaded by the platform's loader each have their own
+// module state, so several can be measured side by side in one process; the linked-in module
+// is one at a time. The folder goes when the instance does.
 class ModuleCopy {
 public:
-    ModuleCopy(const std::string& modulePath, const std::string& iniText);
+    ModuleCopy(const sim::ModuleLoader& loader, const std::string& modulePath, const std::string& iniText);
     ~ModuleCopy();
     ModuleCopy(const ModuleCopy&) = delete;
     ModuleCopy& operator=(const ModuleCopy&) = delete;
@@ -42,6 +44,7 @@ public:
     void stayLoaded() { stayLoaded_ = true; }
 
 private:
+    const sim::ModuleLoader& loader_;
     std::string folder_;
     std::string file_;
     void* handle_ = nullptr;

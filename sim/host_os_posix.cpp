@@ -1,8 +1,7 @@
-// POSIX services: dlopen/dlsym, /proc/self/exe and mkdtemp.
+// POSIX services: /proc/self/exe, mkdtemp and the signal handler that clears a run folder.
 #include "host_os.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,26 +14,6 @@
 #include <vector>
 
 namespace corvane::sim::os {
-
-void* openLibrary(const std::string& path, std::string& error) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : "unknown error";
-    }
-    return library;
-}
-
-Proc findExport(void* library, const char* name) { return reinterpret_cast<Proc>(dlsym(library, name)); }
-
-void closeLibrary(void* library) { dlclose(library); }
-
-bool stillLoaded(const std::string& path) {
-    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (library == nullptr) return false;
-    dlclose(library);
-    return true;
-}
 
 std::string executablePath() {
     std::vector<char> buffer(4096);
@@ -58,8 +37,6 @@ std::string makeRunFolder(std::string& error) {
     }
     return text.data();
 }
-
-const char* defaultModuleName() { return "Corvane.so"; }
 
 void useBinaryOutput() {}
 

@@ -1,5 +1,5 @@
-// Windows services: LoadLibrary/GetProcAddress, GetModuleFileNameA and a folder under the
-// user's temporary folder.
+// Windows services: GetModuleFileNameA, a folder under the user's temporary folder and the
+// system's error messages.
 #include "host_os.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -13,9 +13,7 @@
 
 namespace corvane::sim::os {
 
-namespace {
-
-std::string systemMessage(DWORD code) {
+std::string systemMessage(unsigned long code) {
     char* text = nullptr;
     DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -31,26 +29,6 @@ std::string systemMessage(DWORD code) {
     }
     return message;
 }
-
-}  // namespace
-
-void* openLibrary(const std::string& path, std::string& error) {
-    // No "cannot find DLL" dialog boxes: the failure is reported on the console instead.
-    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE library = LoadLibraryA(path.c_str());
-    DWORD code = GetLastError();
-    SetErrorMode(previous);
-    if (library == nullptr) error = systemMessage(code);
-    return reinterpret_cast<void*>(library);
-}
-
-Proc findExport(void* library, const char* name) {
-    return reinterpret_cast<Proc>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-
-void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
-
-bool stillLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 
 std::string executablePath() {
     std::vector<char> buffer(MAX_PATH);
@@ -83,8 +61,6 @@ std::string makeRunFolder(std::string& error) {
     error = "no free folder name";
     return {};
 }
-
-const char* defaultModuleName() { return "Corvane.dll"; }
 
 void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 

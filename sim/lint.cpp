@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "train.h"
-
 namespace corvane::sim {
 
 namespace {
@@ -29,12 +27,11 @@ std::vector<double> singlePrecisionArguments(const Command& c) {
 
 }  // namespace
 
-std::vector<ScriptWarning> lintScript(const Script& script) {
+std::vector<ScriptWarning> lintScript(const Script& script, int32_t powerNotches) {
     std::vector<ScriptWarning> warnings;
     auto warn = [&](const Command& c, const std::string& message) { warnings.push_back({c.line, message}); };
 
     std::optional<int32_t> brakeNotches;  // from `vehicle`
-    int32_t powerNotches = TrainModel{}.powerNotches;
     // The last frame time, known unless no frame came yet or a drive came since.
     bool timeKnown = false;
     int64_t lastTimeMs = 0;

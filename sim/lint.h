@@ -4,6 +4,7 @@
 // in single precision. The run goes on; --strict makes them bad lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct ScriptWarning {
 
 // What can be seen in the script alone, in script order. What depends on where a drive ends
 // (a frame time after a drive, a beacon placed behind the train) the runner warns about.
-std::vector<ScriptWarning> lintScript(const Script& script);
+// POWERNOTCHES is the train's number of power notches until a `train` line sets it.
+std::vector<ScriptWarning> lintScript(const Script& script, int32_t powerNotches);
 
 // The plug-in keys the module acts on.
 constexpr int lowestModuleKey = 0;

@@ -1,18 +1,17 @@
 #include "module_api.h"
 
-#include "host_os.h"
-
 namespace corvane::sim {
 
 void LoadedModule::load(const std::string& path, const std::string& shownPath) {
     std::string error;
-    void* library = os::openLibrary(path, error);
+    void* library = loader_.open(path, error);
     if (library == nullptr) throw ModuleError("cannot load module " + shownPath + ": " + error);
 
     ModuleApi api;
-    const char* missing = lookUpEntryPoints(api, [library](const char* name) { return os::findExport(library, name); });
+    const char* missing =
+        lookUpEntryPoints(api, [this, library](const char* name) { return loader_.find(library, name); });
     if (missing != nullptr) {
-        os::closeLibrary(library);
+        loader_.close(library);
         throw ModuleError("module " + shownPath + " does not export the entry point " + missing);
     }
     library_ = library;
@@ -20,7 +19,7 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
 }
 
 void LoadedModule::unload() {
-    if (library_ != nullptr) os::closeLibrary(library_);
+    if (library_ != nullptr) loader_.close(library_);
     library_ = nullptr;
     api_ = ModuleApi{};
 }

@@ -1,11 +1,12 @@
 // The module as the host sees it: the library and its sixteen entry points, looked up by
-// their plain exported names.
+// their plain exported names through the program's module loader.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "loaders/module_loader.h"
 #include "plugin/entry_points.h"
 
 namespace corvane::sim {
@@ -21,7 +22,7 @@ struct ModuleError : std::runtime_error {
 // The loaded library; unloaded when this object goes.
 class LoadedModule {
 public:
-    LoadedModule() = default;
+    explicit LoadedModule(const ModuleLoader& loader) : loader_(loader) {}
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
     ~LoadedModule() { unload(); }
@@ -34,6 +35,7 @@ public:
     const ModuleApi& api() const { return api_; }
 
 private:
+    const ModuleLoader& loader_;
     void* library_ = nullptr;
     ModuleApi api_;
 };

@@ -32,7 +32,7 @@ bool holds(Compare compare, double actual, double expected) {
 }  // namespace
 
 Runner::Runner(const Script& script, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
-    : script_(script), settings_(settings), out_(out), diagnostics_(diagnostics) {
+    : script_(script), settings_(settings), out_(out), diagnostics_(diagnostics), module_(*settings.loader) {
     if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out, settings_.moduleFile);
     if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
     plot_.setBarScale(settings_.barFullGauge, settings_.barFullNumber);

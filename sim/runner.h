@@ -37,6 +37,8 @@ struct OutputClosed {};
 enum class Report : uint8_t { Trace, Events, Nothing };
 
 struct RunSettings {
+    // How the program loads a module.
+    const ModuleLoader* loader = nullptr;
     std::string modulePath;    // the copy in the run folder
     std::string moduleSource;  // the module as the user named it, for messages
     std::string iniPath;       // the INI file beside it

@@ -15,13 +15,6 @@ namespace corvane::sim {
 
 namespace {
 
-// A failure that ends the run with an exit status and a message.
-struct Failure {
-    int status;
-    std::string message;
-    bool located = false;  // already SCRIPT:LINE: message
-};
-
 // The fresh folder a run happens in: entered for the run, left and removed afterwards unless
 // the user asked to keep it.
 class RunFolder {
@@ -105,7 +98,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     } catch (const ScriptError& e) {
         throw Failure{exitBadInput, result.diagnostics.located(e.line, e.what()), true};
     }
-    for (const ScriptWarning& w : lintScript(script)) {
+    for (const ScriptWarning& w : lintScript(script, TrainModel{}.powerNotches)) {
         if (request.strict)
             throw Failure{exitBadInput, result.diagnostics.located(w.line, w.message + " (--strict)"), true};
         result.diagnostics.warning(w.line, w.message);
@@ -131,9 +124,16 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     // bar scale and the systems that name the beacons; the summary's limit too.
     const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "./ATS.INI"}, {"", iniPath.string()}});
     const SystemsOn systems{loaded.PsEnabled != 0, loaded.PEnabled != 0, loaded.SnEnabled == 1};
-    RunSettings settings{copy.string(),  module.string(), iniPath.string(),    module.filename().string(),
-                         request.report, request.plot,    loaded.BarFullGauge, loaded.BarFullNumber,
-                         systems};
+    const RunSettings settings{.loader = request.loader,
+                               .modulePath = copy.string(),
+                               .moduleSource = module.string(),
+                               .iniPath = iniPath.string(),
+                               .moduleFile = module.filename().string(),
+                               .report = request.report,
+                               .plot = request.plot,
+                               .barFullGauge = loaded.BarFullGauge,
+                               .barFullNumber = loaded.BarFullNumber,
+                               .systems = systems};
     {
         Runner runner(script, settings, out, result.diagnostics);
         try {
@@ -150,7 +150,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
             result.status = exitRunFailed;
         }
         runner.unload();
-        if (os::stillLoaded(copy.string())) linkModule = false;
+        if (request.loader->stillLoaded(copy.string())) linkModule = false;
         result.summary = runner.summary();
         if (request.plot) result.plot = runner.takePlot();
     }
@@ -159,12 +159,13 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
 
 }  // namespace
 
-std::optional<int32_t> moduleVersion(const std::filesystem::path& module, std::string& error) {
+std::optional<int32_t> moduleVersion(const ModuleLoader& loader, const std::filesystem::path& module,
+                                     std::string& error) {
     try {
         RunFolder folder({});
         const fs::path copy = copyIntoFolder(module, folder);
         folder.enter();
-        LoadedModule loaded;
+        LoadedModule loaded(loader);
         loaded.load(copy.string(), module.string());
         int32_t version = loaded.api().GetPluginVersion();
         loaded.unload();

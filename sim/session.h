@@ -22,13 +22,22 @@ constexpr int exitRunFailed = 1;  // also: an expectation failed
 constexpr int exitBadInput = 2;
 constexpr int exitBadModule = 3;
 
+// A failure that ends a run, or the command line, with an exit status and a message.
+struct Failure {
+    int status;
+    std::string message;
+    bool located = false;  // already SCRIPT:LINE: message, or whole
+};
+
 struct RunRequest {
+    // How the program loads a module.
+    const ModuleLoader* loader = nullptr;
     std::string scriptName;        // as the user named it, for messages
     std::string_view text;         // the script
     std::filesystem::path module;  // absolute, an existing file
     Report report = Report::Trace;
     bool plot = false;          // collect the chart into RunResult::plot
-    std::string keep;           // the folder to run in and leave, or empty for a fresh one
+    std::string keep{};         // the folder to run in and leave, or empty for a fresh one
     bool strict = false;        // warnings are bad lines
     bool printFailures = true;  // failed expectations to standard error as they come
     bool printWarnings = true;
@@ -49,8 +58,9 @@ struct RunResult {
 // throws for a bad script or module.
 RunResult runScript(const RunRequest& request, Output& out);
 
-// What GetPluginVersion of MODULE returns, the module loaded from a copy in a fresh run folder;
-// none, with ERROR, if it cannot be loaded.
-std::optional<int32_t> moduleVersion(const std::filesystem::path& module, std::string& error);
+// What GetPluginVersion of MODULE returns, the module loaded by LOADER from a copy in a fresh
+// run folder; none, with ERROR, if it cannot be loaded.
+std::optional<int32_t> moduleVersion(const ModuleLoader& loader, const std::filesystem::path& module,
+                                     std::string& error);
 
 }  // namespace corvane::sim

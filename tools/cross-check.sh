@@ -15,7 +15,7 @@
 #     NAME.expected-diff says (behaviour of the platform that the Linux layer deliberately does
 #     not copy; see docs/ini-compatibility.md);
 #  4. the shipped module itself: build/win32/Corvane.dll run by corvane-sim-pe32 (corvane-sim
-#     with a PE32 loader of its own, static 32-bit, under the i386 emulator; sim/pe32); each
+#     with a PE32 loader of its own, static 32-bit, under the i386 emulator; sim/loaders/pe32); each
 #     script's trace, the event log of each script whose event log the test suite checks, and
 #     each INI case's trace must equal the Linux build's byte for byte; each script's Linux
 #     recording replayed through the DLL gives the recorded trace; and the loader's own tests
@@ -27,7 +27,7 @@
 # but for the `# ini` lines after Dispose.
 #
 # Builds what it needs: build/linux, build/win32 and build/win64 from the presets,
-# build/linux32 from tools/linux32, build/pe32 from sim/pe32. Exits non-zero on any
+# build/linux32 from tools/linux32, build/pe32 from sim/loaders/pe32. Exits non-zero on any
 # difference, and when a tool it needs is missing. CORVANE_LINUX_BUILD, CORVANE_WIN32_BUILD,
 # CORVANE_WIN64_BUILD, CORVANE_LINUX32_BUILD and CORVANE_PE32_BUILD name other build folders;
 # CORVANE_JOBS the parallel build jobs (default: the number of processors); CORVANE_CHECKS the
@@ -81,7 +81,7 @@ fi
 if selected 4; then
     cmake --preset win32 -B "$win32_build" >/dev/null
     cmake --build "$win32_build" -j "$jobs" --target Corvane
-    cmake -S sim/pe32 -B "$pe32_build" -DCMAKE_BUILD_TYPE=Release \
+    cmake -S sim/loaders/pe32 -B "$pe32_build" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/tools/linux32/i686-linux.cmake" >/dev/null
     cmake --build "$pe32_build" -j "$jobs"
 fi

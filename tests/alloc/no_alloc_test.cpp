@@ -33,7 +33,7 @@ HandleCommand watchedElapse(VehicleStateRecord state, int32_t* panel, int32_t* s
 class WatchedModule : public ::testing::Test {
 protected:
     void loadWith(const std::string& iniText) {
-        module_ = std::make_unique<ModuleCopy>(CORVANE_MODULE_PATH, iniText);
+        module_ = std::make_unique<ModuleCopy>(sim::nativeLoader, CORVANE_MODULE_PATH, iniText);
         ASSERT_TRUE(module_->loaded()) << module_->error();
         entries_ = module_->entries();
         moduleElapse = entries_.Elapse;

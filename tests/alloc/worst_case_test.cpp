@@ -6,7 +6,6 @@
 
 #include "core/basics.h"
 #include "eb/eb_state.h"
-#include "linked_module.h"
 #include "module_host.h"
 #include "p/p_state.h"
 #include "ps/ps_state.h"
@@ -45,9 +44,9 @@ void expectEverythingSet() {
 
 TEST(WorstCase, ArmsEveryTargetAndSlotAndKeepsThemThroughTheMeasuredFrames) {
     // Loaded as the benchmark loads it: as a copy of the module with the worst case's INI file.
-    const bench::ModuleCopy copy(CORVANE_MODULE_PATH, bench::everySystemIni);
+    const bench::ModuleCopy copy(sim::linkedLoader, CORVANE_MODULE_PATH, bench::everySystemIni);
     ASSERT_TRUE(copy.loaded()) << copy.error();
-    const bench::EntryPoints& entries = bench::loadLinkedModule(copy.file());
+    const bench::EntryPoints& entries = copy.entries();
     bench::Host host;
     host.entries = &entries;
     entries.Load();

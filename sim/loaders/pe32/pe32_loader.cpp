@@ -1,20 +1,19 @@
-// The library services of corvane-sim-pe32: the module is a 32-bit Windows DLL loaded by the
+// The module loader of corvane-sim-pe32: the module is a 32-bit Windows DLL loaded by the
 // PE32 loader (pe_image.h), and its sixteen entry points are reached through bridges with
 // the simulator's own signatures that call the DLL's stdcall exports the way the host does:
 // records by value on the stack, Elapse's record returned through a hidden pointer that comes
 // back in EAX, and the callee removing its arguments. Every call is checked for that; a module
-// that breaks it is reported and not called again. The rest of the services are the POSIX
-// ones (host_os_posix.cpp, built beside this with its library functions renamed).
+// that breaks it is reported and not called again. One module at a time.
 #include <cstring>
 #include <memory>
 #include <type_traits>
 
-#include "host_os.h"
+#include "loaders/module_loader.h"
 #include "module_api.h"
 #include "pe_image.h"
 #include "windows_call.h"
 
-namespace corvane::sim::os {
+namespace corvane::sim {
 
 namespace {
 
@@ -91,9 +90,7 @@ Entry entry(const char* name) {
 const Entry entries[] = {CORVANE_ENTRY_POINTS(CORVANE_BRIDGE)};
 #undef CORVANE_BRIDGE
 
-}  // namespace
-
-void* openLibrary(const std::string& path, std::string& error) {
+void* openModule(const std::string& path, std::string& error) {
     if (loaded != nullptr) {
         error = "a module is already loaded";
         return nullptr;
@@ -115,10 +112,15 @@ Proc findExport(void* library, const char* name) {
     return nullptr;
 }
 
-void closeLibrary(void* library) {
+void closeModule(void* library) {
     if (library == loaded.get()) loaded.reset();
 }
 
-const char* defaultModuleName() { return "Corvane.dll"; }
+// The image goes with closeModule.
+bool stillLoaded(const std::string&) { return false; }
 
-}  // namespace corvane::sim::os
+}  // namespace
+
+const ModuleLoader pe32Loader{"Corvane.dll", openModule, findExport, closeModule, stillLoaded};
+
+}  // namespace corvane::sim

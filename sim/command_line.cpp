@@ -1,0 +1,372 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "host_os.h"
+#include "ini_explain.h"
+#include "loaders/module_loader.h"
+#include "output.h"
+#include "session.h"
+#include "sweep.h"
+
+namespace fs = std::filesystem;
+using namespace corvane::sim;
+
+namespace {
+
+constexpr const char* usage =
+    "usage: corvane-sim [OPTIONS] SCRIPT            run a script: its trace on standard output\n"
+    "       corvane-sim [OPTIONS] --check SCRIPT...  run many scripts as tests: PASS or FAIL for each\n"
+    "       corvane-sim [OPTIONS] --sweep NAME=FROM:TO:STEP SCRIPT  run it for each value of ${NAME}\n"
+    "       corvane-sim --explain-ini FILE           what the module makes of an INI file, key by key\n"
+    "  --module PATH   the module to load (default: the one built beside corvane-sim)\n"
+    "  --events        print a readable event log instead of the trace\n"
+    "  --plot FILE     also write an SVG chart of the run over the train position\n"
+    "  --keep DIR      run in DIR (new or empty) and leave it there afterwards\n"
+    "  --check         run every SCRIPT in its own run folder; exit status 1 if one failed\n"
+    "  --sweep NAME=FROM:TO:STEP  run SCRIPT with ${NAME} at each value; a table, --plot one chart\n"
+    "  --explain-ini FILE  explain FILE as the module reads it beside itself: values, warnings, write-back\n"
+    "  --strict        treat warnings about the script as bad lines (exit status 2)\n"
+    "  --version       print corvane-sim's version and the module's GetPluginVersion\n"
+    "  --help          print this help\n";
+
+struct Options {
+    std::vector<std::string> scripts;
+    std::string module;
+    std::string plot;
+    std::string keep;
+    std::string explainIni;
+    bool events = false;
+    bool check = false;
+    bool strict = false;
+    bool version = false;
+    bool sweeping = false;
+    SweepRange sweep;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int k = 1; k < argc; ++k) {
+        std::string arg = argv[k];
+        auto value = [&](const char* name) -> std::string {
+            std::string prefix = std::string(name) + "=";
+            if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+            if (k + 1 >= argc) throw Failure{exitBadInput, std::string(name) + " needs a value\n" + usage};
+            return argv[++k];
+        };
+        auto is = [&](const char* name) { return arg == name || arg.rfind(std::string(name) + "=", 0) == 0; };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            throw Failure{exitDone, ""};
+        } else if (arg == "--events") {
+            options.events = true;
+        } else if (arg == "--check") {
+            options.check = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (is("--module")) {
+            options.module = value("--module");
+        } else if (is("--plot")) {
+            options.plot = value("--plot");
+        } else if (is("--explain-ini")) {
+            options.explainIni = value("--explain-ini");
+        } else if (is("--keep")) {
+            options.keep = value("--keep");
+        } else if (is("--sweep")) {
+            std::string error;
+            if (!parseSweep(value("--sweep"), options.sweep, error)) throw Failure{exitBadInput, error};
+            options.sweeping = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw Failure{exitBadInput, "unknown option " + arg + "\n" + usage};
+        } else {
+            options.scripts.push_back(arg);
+        }
+    }
+    if (options.version) return options;
+    if (!options.explainIni.empty()) {
+        if (!options.scripts.empty() || options.check || options.sweeping || options.events || !options.plot.empty() ||
+            !options.keep.empty()) {
+            throw Failure{exitBadInput, std::string("--explain-ini takes a file and no other option\n") + usage};
+        }
+        return options;
+    }
+    if (options.scripts.empty()) throw Failure{exitBadInput, std::string("no SCRIPT given\n") + usage};
+    if (options.sweeping) {
+        if (options.check || options.events || !options.keep.empty()) {
+            throw Failure{exitBadInput, std::string("--sweep takes no --check, --events or --keep\n") + usage};
+        }
+    }
+    if (options.check) {
+        if (options.events || !options.plot.empty() || !options.keep.empty()) {
+            throw Failure{exitBadInput, std::string("--check takes no --events, --plot or --keep\n") + usage};
+        }
+    } else if (options.scripts.size() > 1) {
+        throw Failure{exitBadInput, "only one SCRIPT may be given (" + options.scripts[0] + ", " + options.scripts[1] +
+                                        "); use --check to run several\n" + usage};
+    }
+    return options;
+}
+
+// The text of the script at PATH; false with the reason in ERROR when it cannot be read.
+bool readScript(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = "it is a folder";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "no such file or not readable";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+fs::path modulePath(const Options& options, const ModuleLoader& loader) {
+    std::string path = options.module;
+    if (path.empty()) {
+        std::string self = os::executablePath();
+        if (self.empty()) throw Failure{exitBadModule, "cannot find corvane-sim's own folder; give --module PATH"};
+        path = (fs::path(self).parent_path() / loader.moduleFileName).string();
+    }
+    std::error_code ec;
+    fs::path module = fs::absolute(path, ec);
+    if (!fs::is_regular_file(module, ec)) throw Failure{exitBadModule, "module not found: " + module.string()};
+    return module;
+}
+
+// The message of a failed run as standard error shows it.
+std::string describeFailure(const RunResult& result) {
+    return result.located ? result.message : "corvane-sim: " + result.message;
+}
+
+// Whether A and B name the same file (B need not exist).
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Writes a message whole, whatever bytes it holds.
+void printError(const std::string& message) {
+    std::fflush(stdout);
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+}
+
+int printVersion(const Options& options, const ModuleLoader& loader) {
+    std::printf("corvane-sim %s\n", CORVANE_SIM_VERSION);
+    const fs::path module = modulePath(options, loader);
+    std::string error;
+    std::optional<int32_t> version = moduleVersion(loader, module, error);
+    if (!version) throw Failure{exitBadModule, error};
+    std::printf("module %s: GetPluginVersion 0x%08x (%d)\n", module.string().c_str(), static_cast<unsigned>(*version),
+                *version);
+    return exitDone;
+}
+
+// The chart's file as an absolute path, empty without --plot. The chart must not take the place
+// of what the run reads.
+std::string chartPath(const Options& options, const fs::path& module) {
+    if (options.plot.empty()) return {};
+    std::error_code ec;
+    const std::string path = fs::absolute(options.plot, ec).string();
+    for (const auto& [read, what] : {std::pair{fs::path(options.scripts[0]), "script"}, {module, "module"}}) {
+        if (sameFile(path, read))
+            throw Failure{exitBadInput, "--plot " + options.plot + " would overwrite the " + what};
+    }
+    return path;
+}
+
+int runOne(const Options& options, const ModuleLoader& loader) {
+    const std::string& scriptName = options.scripts[0];
+    std::string text, error;
+    if (!readScript(scriptName, text, error)) {
+        throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+    }
+    const RunRequest request{.loader = &loader,
+                             .scriptName = scriptName,
+                             .text = text,
+                             .module = modulePath(options, loader),
+                             .report = options.events ? Report::Events : Report::Trace,
+                             .plot = !options.plot.empty(),
+                             .keep = options.keep,
+                             .strict = options.strict};
+    const std::string plotPath = chartPath(options, request.module);
+
+    Output out(stdout);
+    RunResult result = runScript(request, out);
+    if (!plotPath.empty() && result.status != exitBadInput && result.status != exitBadModule) {
+        std::string title = "Simulated drive: " + fs::path(scriptName).filename().string();
+        if (!writeChart(plotPath, result.plot.render(title), error) && result.message.empty()) {
+            result.status = exitRunFailed;
+            result.message = error;
+        }
+    }
+    if (!out.flush() && result.message.empty()) {
+        result.status = exitRunFailed;
+        // A reader that has gone (| head) has what it wanted: nothing to report.
+        if (!out.readerGone()) result.message = "cannot write the output";
+    }
+    if (!result.message.empty()) printError(describeFailure(result));
+    return result.status;
+}
+
+// --sweep: the script once for each value, the table, and the runs on one chart.
+int sweep(const Options& options, const ModuleLoader& loader) {
+    const std::string& scriptName = options.scripts[0];
+    const SweepRange& range = options.sweep;
+    std::string text, error;
+    if (!readScript(scriptName, text, error)) {
+        throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+    }
+    if (text.find("${" + range.name + "}") == std::string::npos) {
+        throw Failure{exitBadInput, "--sweep " + range.name + ": the script " + scriptName + " has no ${" + range.name +
+                                        "} to put the values in"};
+    }
+    const fs::path module = modulePath(options, loader);
+    const std::string plotPath = chartPath(options, module);
+
+    Output none(stdout, 0);  // the runs write no trace
+    std::vector<SweepRow> rows;
+    for (const std::string& value : sweepValues(range)) {
+        const std::string runText = substitute(text, range.name, value);
+        // Warnings once, from the first run: the others repeat them.
+        const RunRequest request{.loader = &loader,
+                                 .scriptName = scriptName,
+                                 .text = runText,
+                                 .module = module,
+                                 .report = Report::Nothing,
+                                 .plot = !plotPath.empty(),
+                                 .strict = options.strict,
+                                 .printFailures = false,
+                                 .printWarnings = rows.empty()};
+        RunResult result = runScript(request, none);
+        if (result.status == exitBadInput || result.status == exitBadModule) {
+            // A bad line or module is bad for every value: nothing to tabulate.
+            throw Failure{result.status, describeFailure(result) + " (with " + range.name + "=" + value + ")", true};
+        }
+        rows.push_back(SweepRow{value, std::move(result)});
+    }
+
+    std::fputs(sweepTable(range.name, rows).c_str(), stdout);
+    int status = exitDone;
+    for (const SweepRow& row : rows) {
+        if (!row.result.message.empty())
+            printError(describeFailure(row.result) + " (with " + range.name + "=" + row.value + ")");
+        if (row.result.status != exitDone) status = exitRunFailed;
+    }
+    if (!plotPath.empty()) {
+        std::vector<LabelledPlot> runs;
+        for (const SweepRow& row : rows) {
+            // A run that failed (a drive that never ended) would stretch the chart to where it gave up.
+            const Plot* plot = row.result.message.empty() ? &row.result.plot : nullptr;
+            runs.push_back({range.name + " = " + row.value, plot});
+        }
+        const std::string title = "Sweep of " + range.name + ": " + fs::path(scriptName).filename().string();
+        if (!writeChart(plotPath, renderRuns(title, runs), error)) throw Failure{exitRunFailed, error};
+    }
+    if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
+    return status;
+}
+
+// --explain-ini: the file as the module reads it beside itself.
+int explainIniFile(const Options& options, const ModuleLoader& loader) {
+    const std::string& path = options.explainIni;
+    std::string text, error;
+    if (!readScript(path, text, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
+    const std::string label = fs::path(path).filename().string();
+    const fs::path module = loader.moduleFileName;
+    std::string out = label + ", read as the module reads its own INI file, the one beside it (" + module.string() +
+                      " reads " + fs::path(module).replace_extension(".ini").string() +
+                      ").\nAn ATS.INI in the simulator's working folder is read first; a key set here wins.\n"
+                      "Dispose writes every key back to this file.\n\n";
+    // An absolute path: the Windows profile functions look for a bare file name in the Windows
+    // folder.
+    std::error_code ec;
+    out += formatExplanation(explainIni({{label, fs::absolute(path, ec).string()}}));
+    std::fputs(out.c_str(), stdout);
+    if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
+    return exitDone;
+}
+
+// --check: every script in its own run folder, one verdict line each, then the counts.
+int checkAll(const Options& options, const ModuleLoader& loader) {
+    const fs::path module = modulePath(options, loader);
+    Output none(stdout, 0);  // the runs write no trace
+    int passed = 0, failed = 0;
+    for (const std::string& scriptName : options.scripts) {
+        std::string text, error;
+        std::string verdict;
+        if (!readScript(scriptName, text, error)) {
+            verdict = scriptName + ": cannot read the script: " + error;
+        } else {
+            const RunRequest request{.loader = &loader,
+                                     .scriptName = scriptName,
+                                     .text = text,
+                                     .module = module,
+                                     .report = Report::Nothing,
+                                     .strict = options.strict,
+                                     .printFailures = false};
+            RunResult result = runScript(request, none);
+            if (!result.message.empty()) {
+                verdict = result.located ? result.message : scriptName + ": " + result.message;
+            } else if (result.diagnostics.failedExpectations > 0) {
+                verdict = result.diagnostics.firstFailure;
+            }
+        }
+        if (verdict.empty()) {
+            ++passed;
+            std::printf("PASS %s\n", scriptName.c_str());
+        } else {
+            ++failed;
+            std::printf("FAIL %s\n", verdict.c_str());
+        }
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
+    return failed > 0 ? exitRunFailed : exitDone;
+}
+
+// What the command line does, by the first of these whose option it gives; one script's run
+// when none.
+struct Mode {
+    bool (*given)(const Options&);
+    int (*run)(const Options&, const ModuleLoader&);
+};
+constexpr Mode modes[] = {
+    {[](const Options& o) { return o.version; }, printVersion},
+    {[](const Options& o) { return !o.explainIni.empty(); }, explainIniFile},
+    {[](const Options& o) { return o.sweeping; }, sweep},
+    {[](const Options& o) { return o.check; }, checkAll},
+};
+
+}  // namespace
+
+int corvane::sim::runCommandLine(int argc, char** argv, const ModuleLoader& loader) {
+    os::useBinaryOutput();
+    try {
+        const Options options = parseOptions(argc, argv);
+        for (const Mode& mode : modes) {
+            if (mode.given(options)) return mode.run(options, loader);
+        }
+        return runOne(options, loader);
+    } catch (const Failure& f) {
+        if (!f.message.empty()) printError(f.located ? f.message : "corvane-sim: " + f.message);
+        return f.status;
+    } catch (const std::exception& e) {
+        printError(std::string("corvane-sim: ") + e.what());
+        return exitRunFailed;
+    }
+}

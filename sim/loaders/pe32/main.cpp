@@ -1,0 +1,4 @@
+// corvane-sim-pe32: corvane-sim's command line, with the PE32 loader for the 32-bit Windows DLL.
+#include "command_line.h"
+
+int main(int argc, char** argv) { return corvane::sim::runCommandLine(argc, argv, corvane::sim::pe32Loader); }
