@@ -16,16 +16,6 @@ namespace corvane::testing_faults {
 using platform::posixCalls;
 using platform::posixDefaults;
 
-// The table as a test changed it while alive, the real calls again afterwards. Swap entries
-// before a writer thread starts and let this go after it was joined.
-class SwappedCalls {
-public:
-    SwappedCalls() = default;
-    ~SwappedCalls() { posixCalls = posixDefaults; }
-    SwappedCalls(const SwappedCalls&) = delete;
-    SwappedCalls& operator=(const SwappedCalls&) = delete;
-};
-
 // Any call of the table failing with ERROR: -1, or no folder for opendir and its kin.
 template <int Error, typename R, typename... Args>
 R failing(Args...) {
@@ -62,9 +52,20 @@ inline ssize_t writeWithinRoom(int fd, const void* data, size_t size) {
 inline void diskWithRoom(size_t bytes, int error) {
     room = bytes;
     diskError = error;
-    writesAfterFailure = 0;
-    diskFailed = false;
     posixCalls.write = writeWithinRoom;
 }
+
+// The table as a test changed it while alive, the real calls again afterwards. Swap entries
+// before a writer thread starts and let this go after it was joined.
+class SwappedCalls {
+public:
+    SwappedCalls() {
+        writesAfterFailure = 0;
+        diskFailed = false;
+    }
+    ~SwappedCalls() { posixCalls = posixDefaults; }
+    SwappedCalls(const SwappedCalls&) = delete;
+    SwappedCalls& operator=(const SwappedCalls&) = delete;
+};
 
 }  // namespace corvane::testing_faults
