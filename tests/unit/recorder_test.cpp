@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -395,8 +396,12 @@ TEST_F(Recording, EachFileSystemFailureStopsTheRecordingAndNothingElse) {
             c.install();
             ASSERT_TRUE(startIn(folder()));
             add(Kind::load);
-            // Until the writer has met the failure, and a while after.
-            for (int i = 0; i < (c.whole ? 10 : 100000) && !recorder.job->stopped.load(); ++i) {
+            // A thousand frames, and where the writer is to stop, until it has: it meets the failure
+            // at its next flush. The deadline only ends a wait that would never end.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (int i = 0;
+                 (!c.whole || i < 10) && !recorder.job->stopped.load() && std::chrono::steady_clock::now() < deadline;
+                 ++i) {
                 frames(100);
                 std::this_thread::yield();
             }
