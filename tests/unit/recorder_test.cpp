@@ -1,7 +1,8 @@
 // The flight recorder: the text of the records and of the header, the writer thread with a
-// held-back writer, an unwritable folder, the size limit and the folder's rotation. The
-// recorder runs here with the module's code linked in; a recording of a whole drive through
-// the exported entry points, replayed by corvane-sim, is tested in tests/record.
+// held-back writer, an unwritable folder, a failing file system, the size limit and the
+// folder's rotation. The recorder runs here with the module's code linked in; a recording of a
+// whole drive through the exported entry points, replayed by corvane-sim, is tested in
+// tests/record.
 #include "posix_faults.h"
 
 #include <gtest/gtest.h>
