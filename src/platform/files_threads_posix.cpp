@@ -1,16 +1,9 @@
 // POSIX: threads through pthreads, the folder through opendir, the file through open and write
-// (no buffering of the C library between the writer and the kernel).
+// (no buffering of the C library between the writer and the kernel). The file calls go through
+// the table of posix_calls.h, where tests make them fail.
+#include "platform/posix_calls.h"  // first: the 64-bit file offsets
 
-// 64-bit file offsets and inode numbers in a 32-bit build too: without them readdir stops
-// with EOVERFLOW at the first entry of a large file system.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-#include <dirent.h>
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -77,25 +70,25 @@ LocalTime localTime() {
 }
 
 bool makeFolder(const char* path) {
-    if (mkdir(path, 0777) == 0) return true;
+    if (posixCalls.mkdir(path, 0777) == 0) return true;
     struct stat info {};
-    return errno == EEXIST && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    return errno == EEXIST && posixCalls.stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool listFolder(const char* path, void (*visit)(const char* name, void* context), void* context) {
-    DIR* folder = opendir(path);
+    DIR* folder = posixCalls.opendir(path);
     if (folder == nullptr) return false;
-    while (const dirent* entry = readdir(folder)) {
+    while (const dirent* entry = posixCalls.readdir(folder)) {
         if (entry->d_name[0] != '.') visit(entry->d_name, context);
     }
-    closedir(folder);
+    posixCalls.closedir(folder);
     return true;
 }
 
-bool removeFile(const char* path) { return unlink(path) == 0; }
+bool removeFile(const char* path) { return posixCalls.unlink(path) == 0; }
 
 CreateResult createNewFile(const char* path, AppendFile& file) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = posixCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
         file.handle = nullptr;
         return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
@@ -111,7 +104,7 @@ int descriptor(const AppendFile& file) { return static_cast<int>(reinterpret_cas
 bool appendToFile(AppendFile& file, const char* data, uint32_t size) {
     if (file.handle == nullptr) return false;
     while (size > 0) {
-        const ssize_t n = write(descriptor(file), data, size);
+        const ssize_t n = posixCalls.write(descriptor(file), data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -121,7 +114,7 @@ bool appendToFile(AppendFile& file, const char* data, uint32_t size) {
 }
 
 void closeFile(AppendFile& file) {
-    if (file.handle != nullptr) close(descriptor(file));
+    if (file.handle != nullptr) posixCalls.close(descriptor(file));
     file.handle = nullptr;
 }
 

@@ -6,20 +6,12 @@
 // and leaves everything else, including line ends, comments, unknown lines and stray bytes,
 // exactly as it was. The new contents go to a temporary file in the same folder that is then
 // renamed over the old one, so a failed or interrupted write leaves the old file whole.
-// 64-bit offsets and inode numbers in a 32-bit build too: a folder listing fails on a file
-// system whose entries need them, and the stale temporary files would stay.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
+// The file calls go through the table of posix_calls.h, where tests make them fail.
+#include "platform/posix_calls.h"  // first: the 64-bit file offsets
+
+#include <time.h>
 
 #include "platform/platform.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -150,11 +142,11 @@ enum class ReadResult { ok, missing, notRegular, failed };
 // that would block until someone writes to it) is not opened, and the open itself does not
 // wait, should the path change in between.
 ReadResult readFile(const char* path, std::string& bytes, struct stat& info) {
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return ReadResult::notRegular;
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (posixCalls.stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return ReadResult::notRegular;
+    int fd = posixCalls.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     ReadResult result = ReadResult::ok;
-    if (fstat(fd, &info) != 0) {
+    if (posixCalls.fstat(fd, &info) != 0) {
         result = ReadResult::failed;
     } else if (!S_ISREG(info.st_mode)) {
         result = ReadResult::notRegular;
@@ -163,14 +155,14 @@ ReadResult readFile(const char* path, std::string& bytes, struct stat& info) {
         if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
         char chunk[65536];
         for (;;) {
-            ssize_t n = read(fd, chunk, sizeof chunk);
+            ssize_t n = posixCalls.read(fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) result = ReadResult::failed;
             if (n <= 0) break;
             bytes.append(chunk, static_cast<size_t>(n));
         }
     }
-    close(fd);
+    posixCalls.close(fd);
     return result;
 }
 
@@ -304,7 +296,7 @@ std::string_view lineEndOf(std::string_view bytes) {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
+        ssize_t n = posixCalls.write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -324,9 +316,9 @@ std::string folderOf(const std::string& path) {
 std::string followLinks(std::string path) {
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        if (posixCalls.lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
         char link[PATH_MAX];
-        ssize_t n = readlink(path.c_str(), link, sizeof link);
+        ssize_t n = posixCalls.readlink(path.c_str(), link, sizeof link);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof link) break;
         std::string next(link, static_cast<size_t>(n));
         path = next.front() == '/' ? next : folderOf(path) + next;
@@ -347,18 +339,18 @@ bool isTemporaryName(std::string_view name) {
 }
 
 void removeStaleTemporaries(int folderFd) {
-    int listFd = dup(folderFd);
+    int listFd = posixCalls.dup(folderFd);
     if (listFd < 0) return;
-    DIR* listing = fdopendir(listFd);
+    DIR* listing = posixCalls.fdopendir(listFd);
     if (listing == nullptr) {
-        close(listFd);
+        posixCalls.close(listFd);
         return;
     }
     rewinddir(listing);
-    while (const dirent* entry = readdir(listing)) {
-        if (isTemporaryName(entry->d_name)) (void)unlinkat(folderFd, entry->d_name, 0);
+    while (const dirent* entry = posixCalls.readdir(listing)) {
+        if (isTemporaryName(entry->d_name)) (void)posixCalls.unlinkat(folderFd, entry->d_name, 0);
     }
-    closedir(listing);
+    posixCalls.closedir(listing);
 }
 
 // Writers of profile files serialise on an advisory lock of the file's folder, held from the
@@ -369,11 +361,11 @@ void removeStaleTemporaries(int folderFd) {
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder) {
-        fd_ = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = posixCalls.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (fd_ < 0) return;
         constexpr int attempts = 2500;  // 5 s in steps of 2 ms
         for (int attempt = 0; attempt < attempts; ++attempt) {
-            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            if (posixCalls.flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 held_ = true;
                 return;
             }
@@ -384,7 +376,7 @@ public:
         busy_ = true;
     }
     ~FolderLock() {
-        if (fd_ >= 0) close(fd_);  // also releases the lock
+        if (fd_ >= 0) posixCalls.close(fd_);  // also releases the lock
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -406,18 +398,18 @@ bool replaceFile(const std::string& target, std::string_view bytes, const struct
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + ".ini-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = posixCalls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
     if (old != nullptr) {
-        (void)fchown(fd, old->st_uid, old->st_gid);  // before the mode: a change of owner clears set-id bits
-        (void)fchmod(fd, old->st_mode & 07777);
+        (void)posixCalls.fchown(fd, old->st_uid, old->st_gid);  // before the mode: a change of owner clears set-id bits
+        (void)posixCalls.fchmod(fd, old->st_mode & 07777);
     }
-    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
+    bool ok = writeAll(fd, bytes) && posixCalls.fsync(fd) == 0;
+    ok = posixCalls.close(fd) == 0 && ok;
+    ok = ok && posixCalls.rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) posixCalls.unlink(temp.c_str());
     return ok;
 }
 
@@ -490,7 +482,8 @@ bool writeProfile(const char* section, const ProfileEntry* entries, uint32_t cou
     // written: one without any write permission bit is read-only, also to the superuser.
     if (read != ReadResult::ok && read != ReadResult::missing) return false;
     const bool existed = read == ReadResult::ok;
-    if (existed && ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+    if (existed &&
+        ((info.st_mode & 0222) == 0 || posixCalls.faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
         return false;
     }
     const Utf16 form = utf16FormOf(bytes);

@@ -1,9 +1,11 @@
 // Writing the INI file when the file system does not cooperate (a folder that vanished, a
 // path under a regular file, a full disk, a file size limit) and module paths of unusual
 // shapes. A failed write leaves the old file whole and the module running; nothing throws.
+// Each failing file call on its own: profile_faults_test.cpp.
+#include "posix_faults.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -143,24 +145,22 @@ TEST_F(IniFaults, WriteErrorPartwayLeavesOldFileWhole) {
     expectRunning();
 }
 
+// A disk with room for part of a second copy of the file: the write stops at ENOSPC.
 TEST_F(IniFaults, FullDiskLeavesOldFileWhole) {
     TempDir dir;
-    const std::string disk = dir.file("disk");
-    fs::create_directory(disk);
-    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-    }
-    const std::string ini = disk + "/Corvane.ini";
-    const std::string old = oldFile(10 * 1024);  // a second copy does not fit beside it
+    const std::string ini = dir.file("Corvane.ini");
+    const std::string old = oldFile(10 * 1024);
     writeFile(ini, old);
     useIni(ini);
     settings.DIR = 0;
-    disposeModule();
-    const std::string now = readFile(ini);
-    const bool hadRoom = fs::space(disk).available >= old.size();
-    umount(disk.c_str());
-    ASSERT_FALSE(hadRoom);
-    EXPECT_EQ(now, old);
+    {
+        testing_faults::SwappedCalls swapped;
+        testing_faults::diskWithRoom(old.size() / 2, ENOSPC);
+        disposeModule();
+        EXPECT_TRUE(testing_faults::diskFailed);
+    }
+    EXPECT_EQ(readFile(ini), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "temporary file left";
     expectRunning();
 }
 

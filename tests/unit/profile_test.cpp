@@ -1,5 +1,7 @@
 // The Linux profile (INI) functions and file services: values read as the Windows profile
 // functions read them, and writes that change one line and nothing else.
+#include "posix_faults.h"
+
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -12,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -55,6 +57,37 @@ std::string toCr(std::string text) {
         if (c == '\n') c = '\r';
     }
     return text;
+}
+
+// A file of user 65534 for the write's fstat, and the owner and mode changes it then makes.
+int fstatOfAnotherUser(int fd, struct stat* info) {
+    const int result = posixDefaults.fstat(fd, info);
+    info->st_uid = 65534;
+    info->st_gid = 65534;
+    return result;
+}
+
+std::vector<std::string> ownerChanges;
+
+int noteFchown(int, uid_t owner, gid_t group) {
+    ownerChanges.push_back("owner " + std::to_string(owner) + ":" + std::to_string(group));
+    return 0;
+}
+
+int noteFchmod(int fd, mode_t mode) {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+    ownerChanges.push_back("mode "s + octal);
+    return posixDefaults.fchmod(fd, mode);
+}
+
+// The times a writer found the folder's lock held by another.
+std::atomic<int> lockRefusals{0};
+
+int noteLockRefusal(int fd, int operation) {
+    const int result = posixDefaults.flock(fd, operation);
+    if (result != 0 && errno == EWOULDBLOCK) ++lockRefusals;
+    return result;
 }
 
 class Profile : public ::testing::Test {
@@ -501,15 +534,19 @@ TEST_F(Profile, NewFileKeepsOwnerAndMode) {
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-    // A file that belongs to another user stays theirs (only the superuser can give it back).
-    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser";
-    ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(path_.c_str(), 0604), 0);
-    ASSERT_TRUE(write("DIR", "2"));
-    ASSERT_EQ(stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    // A file that belongs to another user stays theirs: the new file is given the old one's
+    // owner before its mode, as a change of owner clears the set-id bits. Only the superuser
+    // may give a file away, so the file's owner and the change are stand-ins here.
+    ASSERT_EQ(chmod(path_.c_str(), 06604), 0);
+    ownerChanges.clear();
+    {
+        corvane::testing_faults::SwappedCalls swapped;
+        posixCalls.fstat = fstatOfAnotherUser;
+        posixCalls.fchown = noteFchown;
+        posixCalls.fchmod = noteFchmod;
+        ASSERT_TRUE(write("DIR", "2"));
+    }
+    EXPECT_EQ(ownerChanges, (std::vector<std::string>{"owner 65534:65534", "mode 6604"}));
     EXPECT_EQ(contents(), "[DATA]\nDIR=2\n");
 }
 
@@ -534,19 +571,7 @@ TEST_F(Profile, ReadOnlyFileIsLeftAsItIs) {
         EXPECT_EQ(entries(), std::set<std::string>{"test.ini"});
         ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
     }
-
-    // A user without write permission cannot replace the file through the writable folder.
-    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to become another user";
-    put("[DATA]\nDIR=0\n");
-    ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
-    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && !write("DIR", "1") ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(contents(), "[DATA]\nDIR=0\n");
+    // A user whom the access check refuses, though the folder is writable: ProfileFaults.
 }
 
 TEST_F(Profile, OnlyRegularFilesAreReadOrWritten) {
@@ -637,8 +662,16 @@ TEST_F(Profile, WriteWaitsForTheFolderLock) {
     const int folder = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     ASSERT_EQ(flock(folder, LOCK_EX), 0);
-    std::thread writer([this] { EXPECT_TRUE(write("DIR", "1")); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    corvane::testing_faults::SwappedCalls swapped;
+    lockRefusals = 0;
+    posixCalls.flock = noteLockRefusal;
+    std::atomic<bool> done{false};
+    std::thread writer([this, &done] {
+        EXPECT_TRUE(write("DIR", "1"));
+        done = true;
+    });
+    while (lockRefusals.load() == 0 && !done.load()) std::this_thread::yield();  // the writer found the lock held
+    EXPECT_FALSE(done.load());
     EXPECT_EQ(contents(), "[DATA]\nDIR=0\n");  // not while another writer holds the lock
     close(folder);
     writer.join();

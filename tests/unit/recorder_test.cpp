@@ -1,10 +1,14 @@
 // The flight recorder: the text of the records and of the header, the writer thread with a
-// held-back writer, an unwritable folder, the size limit and the folder's rotation. The
-// recorder runs here with the module's code linked in; a recording of a whole drive through
-// the exported entry points, replayed by corvane-sim, is tested in tests/record.
+// held-back writer, an unwritable folder, a failing file system, the size limit and the
+// folder's rotation. The recorder runs here with the module's code linked in; a recording of a
+// whole drive through the exported entry points, replayed by corvane-sim, is tested in
+// tests/record.
+#include "posix_faults.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -355,6 +359,67 @@ TEST_F(Recording, TheFolderKeepsTheNewestTwentyRecordings) {
         << "the recording made now";
     for (const char* other : {"notes.txt", "Corvane-2019.scn", "Corvane-20190101-000000.scn.bak"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), other), names.end()) << other;
+    }
+}
+
+// Each way the file system can fail the writer. Where the recording cannot go on, it stops,
+// the calls go on, and the writer tries no write after the one that failed; where only the
+// folder's rotation fails, the recording is whole and the old recordings stay.
+TEST_F(Recording, EachFileSystemFailureStopsTheRecordingAndNothingElse) {
+    using namespace testing_faults;
+    struct Case {
+        const char* what;
+        void (*install)();
+        bool whole;  // the recording goes on to its end
+    };
+    const Case cases[] = {
+        {"the records folder cannot be made", [] { posixCalls.mkdir = failing<EACCES>; }, false},
+        {"no room for the file", [] { posixCalls.open = failing<ENOSPC>; }, false},
+        {"a full disk at the first byte", [] { diskWithRoom(0, ENOSPC); }, false},
+        {"a short write in the first lines, then a full disk", [] { diskWithRoom(100, ENOSPC); }, false},
+        {"a short write during the drive, then a full disk", [] { diskWithRoom(4096, ENOSPC); }, false},
+        {"a drive error during the drive", [] { diskWithRoom(4096, EIO); }, false},
+        {"the folder vanished before its listing", [] { posixCalls.opendir = failing<ENOENT>; }, true},
+        {"old recordings cannot be removed", [] { posixCalls.unlink = failing<EACCES>; }, true},
+    };
+    std::vector<std::string> old;
+    for (int i = 0; i < defaultKeptRecordings + 1; ++i) {
+        old.push_back("Corvane-2020" + std::to_string(1001 + i).substr(1) + "01-120000.scn");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directory(folder());
+        for (const std::string& name : old) writeFile(folder() + "/" + name, "load\n");
+        bool stopped = false;
+        {
+            SwappedCalls swapped;
+            c.install();
+            ASSERT_TRUE(startIn(folder()));
+            add(Kind::load);
+            // A thousand frames, and where the writer is to stop, until it has: it meets the failure
+            // at its next flush. The deadline only ends a wait that would never end.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (int i = 0;
+                 (!c.whole || i < 10) && !recorder.job->stopped.load() && std::chrono::steady_clock::now() < deadline;
+                 ++i) {
+                frames(100);
+                std::this_thread::yield();
+            }
+            stopped = recorder.job->stopped.load();
+            frames(100);
+            stop();
+        }
+        EXPECT_FALSE(recorder.on);
+        EXPECT_EQ(stopped, !c.whole);
+        EXPECT_EQ(writesAfterFailure.load(), 0);
+        const std::vector<std::string> names = recordings();
+        const std::string own =
+            names.empty() || names.back() <= old.back() ? "" : readFile(folder() + "/" + names.back());
+        if (c.whole) {
+            EXPECT_TRUE(own.ends_with("dispose\n")) << own.size();
+            EXPECT_EQ(names.size(), old.size() + 1);
+        }
     }
 }
 
