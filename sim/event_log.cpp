@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "beacon_kinds.h"
+#include "core/beacon_types.h"
 #include "core/cab_elements.h"
 #include "core/sound_command.h"
 
@@ -32,38 +34,13 @@ const char* nameOf(const Name* table, size_t count, int index) {
     return nullptr;
 }
 
-// The systems that act on a beacon type.
-const char* beaconSystems(int32_t type) {
-    switch (type) {
-        case 0:
-        case 1: return "Ps, Sn";
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 10:
-        case 25: return "P";
-        case 9: return "P, Sn";
-        case 11:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 64:
-        case 70: return "Ps";
-        case 12:
-        case 50:
-        case 55: return "Sn, Ps";
-        case 17:
-        case 18:
-        case 19:
-        case 20: return "Ps, P";
-        case 60:
-        case 61: return "Sn";
-        default: return "no system";
-    }
+// The systems that act on a beacon type: "Ps, Sn".
+std::string beaconSystems(int32_t type) {
+    const BeaconReaders& readers = beaconReaders(type);
+    if (readers.count == 0) return "no system";
+    std::string names = systemName(readers.system[0]);
+    for (int i = 1; i < readers.count; ++i) names += std::string(", ") + systemName(readers.system[i]);
+    return names;
 }
 
 std::string panelState(int32_t value) {
