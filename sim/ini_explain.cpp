@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/ini_lines.h"
 #include "platform/platform.h"
@@ -112,17 +113,16 @@ struct KeySpec {
     KeyMeaning meaning;
 };
 
-constexpr KeySpec keySpec(const char* name, int32_t SettingsRecord::*field, const KeyMeaning& meaning) {
-    return {name, Kind::Integer, field, nullptr, nullptr, meaning};
-}
-
-constexpr KeySpec keySpec(const char* name, double SettingsRecord::*field, const KeyMeaning& meaning) {
-    return {name, Kind::Real, nullptr, field, nullptr, meaning};
-}
-
-constexpr KeySpec keySpec(const char* name, char (SettingsRecord::*field)[settingsTextSize],
-                          const KeyMeaning& meaning) {
-    return {name, Kind::Text, nullptr, nullptr, field, meaning};
+// FIELD's type says which kind of key it is: int32_t, double or a text.
+template <typename Field>
+constexpr KeySpec keySpec(const char* name, Field SettingsRecord::*field, const KeyMeaning& meaning) {
+    if constexpr (std::is_same_v<Field, int32_t>) {
+        return {name, Kind::Integer, field, nullptr, nullptr, meaning};
+    } else if constexpr (std::is_same_v<Field, double>) {
+        return {name, Kind::Real, nullptr, field, nullptr, meaning};
+    } else {
+        return {name, Kind::Text, nullptr, nullptr, field, meaning};
+    }
 }
 
 #define CORVANE_KEY_SPEC(name, exchange) keySpec(#name, &SettingsRecord::name, meaningOf(SettingKey::name)),

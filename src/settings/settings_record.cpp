@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <type_traits>
 
 #include "core/file_name.h"
 #include "platform/platform.h"
@@ -23,31 +24,21 @@ struct KeyEntry {
     bool writtenBack;
 };
 
-constexpr KeyEntry namedEntry(const char* name, SettingExchange exchange) {
+// FIELD's type says which kind of key it is: int32_t, double or a text.
+template <typename Field>
+constexpr KeyEntry keyEntry(const char* name, SettingExchange exchange, Field SettingsRecord::*field) {
     KeyEntry entry{};
     int length = 0;
     for (; name[length] != '\0'; ++length) entry.paddedName[length] = name[length];
     for (; length < paddedKeyLength; ++length) entry.paddedName[length] = ' ';
+    if constexpr (std::is_same_v<Field, int32_t>) {
+        entry.integer = field;
+    } else if constexpr (std::is_same_v<Field, double>) {
+        entry.real = field;
+    } else {
+        entry.text = field;
+    }
     entry.writtenBack = exchange != SettingExchange::readOnly;
-    return entry;
-}
-
-constexpr KeyEntry keyEntry(const char* name, SettingExchange exchange, int32_t SettingsRecord::*field) {
-    KeyEntry entry = namedEntry(name, exchange);
-    entry.integer = field;
-    return entry;
-}
-
-constexpr KeyEntry keyEntry(const char* name, SettingExchange exchange, double SettingsRecord::*field) {
-    KeyEntry entry = namedEntry(name, exchange);
-    entry.real = field;
-    return entry;
-}
-
-constexpr KeyEntry keyEntry(const char* name, SettingExchange exchange,
-                            char (SettingsRecord::*field)[settingsTextSize]) {
-    KeyEntry entry = namedEntry(name, exchange);
-    entry.text = field;
     return entry;
 }
 
