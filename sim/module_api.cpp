@@ -1,5 +1,9 @@
 #include "module_api.h"
 
+#include <cstddef>
+
+#include "plugin/module_view_layout.h"
+
 namespace corvane::sim {
 
 void LoadedModule::load(const std::string& path, const std::string& shownPath) {
@@ -16,12 +20,22 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
     }
     library_ = library;
     api_ = api;
+    // The simulator's extras are optional: a module without them is driven without them.
+    using HooksExport = const SimHooks* (*)();
+    if (auto hooksExport = reinterpret_cast<HooksExport>(loader_.find(library, "CorvaneSimHooks"))) {
+        const SimHooks* hooks = hooksExport();
+        if (hooks != nullptr && hooks->size >= offsetof(SimHooks, view) + sizeof hooks->view && hooks->view) {
+            const ModuleView* view = hooks->view();
+            if (view != nullptr && view->size >= sizeof(ModuleView) && view->layout == moduleViewLayout()) view_ = view;
+        }
+    }
 }
 
 void LoadedModule::unload() {
     if (library_ != nullptr) loader_.close(library_);
     library_ = nullptr;
     api_ = ModuleApi{};
+    view_ = nullptr;
 }
 
 }  // namespace corvane::sim

@@ -20,6 +20,7 @@ function(corvane_sim_library settings_code)
     train.cpp
     plot.cpp
     beacon_kinds.cpp
+    view_fields.cpp
     ini_explain.cpp)
   if(WIN32)
     list(APPEND sources host_os_win32.cpp)
