@@ -30,4 +30,8 @@ std::vector<BeaconMeaning> beaconMeanings(const BeaconRecord& beacon, const Syst
 
 const char* systemName(BeaconSystem system);
 
+// Why no system that the run switched on acts on BEACON ("Sn is off", "P and Sn are off", "no
+// system reads beacon type 2"); empty when one does.
+std::string whyNoSystemActs(const BeaconRecord& beacon, const SystemsOn& on);
+
 }  // namespace corvane::sim

@@ -68,6 +68,11 @@ void Runner::note(const std::string& text) {
     if (events_) events_->line(here(), text);
 }
 
+void Runner::explain(const CallContext& call) {
+    if (!explainer_) return;
+    for (const std::string& text : explainer_->after(call)) note(text);
+}
+
 void Runner::execute(const Command& c) {
     line_ = c.line;
     std::visit([this](const auto& args) { apply(args); }, c.args);
@@ -88,6 +93,13 @@ void Runner::apply(const cmd::Load&) {
             note(text);
     }
     module_.api().Load();
+    if (events_ && module_.view() != nullptr) {
+        explainer_ = std::make_unique<Explainer>(*module_.view());
+    } else if (events_) {
+        note(
+            "the module offers no view of its decisions (the 32-bit Corvane.dll has none): causes are left out of this "
+            "log");
+    }
 }
 
 void Runner::apply(const cmd::Vehicle& v) {
@@ -100,6 +112,7 @@ void Runner::apply(const cmd::Vehicle& v) {
 void Runner::apply(const cmd::Initialize& i) {
     note("Initialize(" + std::to_string(i.mode) + ")");
     module_.api().Initialize(i.mode);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Frame& f) {
@@ -123,43 +136,51 @@ void Runner::apply(const cmd::Brake& b) {
     driverBrake_ = b.notch;
     note("driver: brake notch " + std::to_string(b.notch));
     module_.api().SetBrake(b.notch);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Power& p) {
     driverPower_ = p.notch;
     note("driver: power notch " + std::to_string(p.notch));
     module_.api().SetPower(p.notch);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Reverser& r) {
     note(std::string("driver: reverser ") + reverserName(r.position) + " (" + std::to_string(r.position) + ")");
     module_.api().SetReverser(r.position);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::KeyDown& k) {
     note("driver: key " + std::to_string(k.key) + " pressed");
     if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
     module_.api().KeyDown(k.key);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::KeyUp& k) {
     note("driver: key " + std::to_string(k.key) + " released");
     module_.api().KeyUp(k.key);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Horn& h) {
     note("driver: horn");
     module_.api().HornBlow(h.kind);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::DoorOpen&) {
     note("doors open");
     module_.api().DoorOpen();
+    explainDriver();
 }
 
 void Runner::apply(const cmd::DoorClose&) {
     note("doors closed");
     module_.api().DoorClose();
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Signal& s) {
@@ -167,7 +188,7 @@ void Runner::apply(const cmd::Signal& s) {
     module_.api().SetSignal(s.aspect);
 }
 
-void Runner::apply(const cmd::Beacon& b) { sendBeacon(b.beacon.record(), "sent", positionM_); }
+void Runner::apply(const cmd::Beacon& b) { sendBeacon(b.beacon.record(), "sent", positionM_, line_); }
 
 void Runner::apply(const cmd::Version&) {
     int32_t version = module_.api().GetPluginVersion();
@@ -203,7 +224,7 @@ void Runner::apply(const cmd::Train& t) {
 }
 
 void Runner::apply(const cmd::Place& place) {
-    Placed p{place.positionM, place.beacon.record()};
+    Placed p{place.positionM, place.beacon.record(), line_};
     // A place behind the starting point is warned of from the script alone.
     if (p.x >= 0 && p.x <= positionM_) {
         char text[160];
@@ -283,6 +304,7 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     positionM_ += static_cast<double>(speedKmh) / 3600.0 * static_cast<double>(int64_t{timeMs} - lastTimeMs_);
     lastTimeMs_ = timeMs;
     speedKmh_ = speedKmh;
+    explain(CallContext::frame(speedKmh));
 
     if (trace_) trace_->row(timeMs, speedKmh, command_, panel_, sound_);
     if (events_) {
@@ -336,7 +358,8 @@ void Runner::passBeacons(double from, double to) {
         // from < X <= to
         auto first =
             std::upper_bound(placed_.begin(), placed_.end(), from, [](double x, const Placed& q) { return x < q.x; });
-        for (auto it = first; it != placed_.end() && it->x <= to; ++it) sendBeacon(it->beacon, "passed", it->x);
+        for (auto it = first; it != placed_.end() && it->x <= to; ++it)
+            sendBeacon(it->beacon, "passed", it->x, it->line);
     } else {
         // to < X <= from, nearest first
         auto first = std::lower_bound(placed_.begin(), placed_.end(), to, byX);
@@ -344,17 +367,33 @@ void Runner::passBeacons(double from, double to) {
             std::upper_bound(placed_.begin(), placed_.end(), from, [](double x, const Placed& q) { return x < q.x; });
         for (auto it = last; it != first;) {
             --it;
-            if (it->x > to) sendBeacon(it->beacon, "passed", it->x);
+            if (it->x > to) sendBeacon(it->beacon, "passed", it->x, it->line);
         }
     }
 }
 
-void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x) {
+void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, int line) {
     char at[48];
     std::snprintf(at, sizeof at, " at %.1f m", x);
     note(describeBeacon(beacon) + " " + how + at);
     if (settings_.plot) plot_.beacon(x, beacon);
     module_.api().SetBeaconData(beacon);
+    // What it set up, by the module's own account; a beacon that no system acts on is worth a
+    // warning, since a layout rarely means one.
+    const std::string idle = whyNoSystemActs(beacon, settings_.systems);
+    if (!idle.empty()) {
+        note("-> no system acts on it (" + idle + ")");
+        warn(line, "the beacon" + std::string(at) + " (type " + std::to_string(beacon.type) +
+                       "): no system acts on it (" + idle + ")");
+        if (explainer_) explainer_->after(CallContext::beaconAt(&beacon, x, {}));
+        return;
+    }
+    if (!explainer_) return;
+    std::string name;
+    for (const BeaconMeaning& m : beaconMeanings(beacon, settings_.systems))
+        name += (name.empty() ? "" : " + ") + m.text;
+    const std::string effect = explainer_->after(CallContext::beaconAt(&beacon, x, name))[0];
+    note("-> " + name + ": " + effect);
 }
 
 void Runner::drive(const cmd::Drive& d) {

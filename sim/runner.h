@@ -11,6 +11,7 @@
 
 #include "diagnostics.h"
 #include "event_log.h"
+#include "explain.h"
 #include "module_api.h"
 #include "output.h"
 #include "plot.h"
@@ -109,8 +110,12 @@ private:
     void warn(int line, const std::string& message);
     void warnIfTimeGoesBack(int32_t timeMs);
     void passBeacons(double from, double to);
-    void sendBeacon(const BeaconRecord& beacon, const char* how, double x);
+    // LINE: the script line that placed or sent it, for a warning.
+    void sendBeacon(const BeaconRecord& beacon, const char* how, double x, int line);
     void note(const std::string& text);  // an event line at the current time and place
+    // After a call to the module: what its decisions came to, and why, in the event log.
+    void explain(const CallContext& call);
+    void explainDriver() { explain(CallContext::driver()); }
     EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
 
     const Script& script_;
@@ -121,6 +126,7 @@ private:
     LoadedModule module_;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<EventLog> events_;
+    std::unique_ptr<Explainer> explainer_;  // with --events, when the module offers its view
     Plot plot_;
     RunSummary summary_;
 
@@ -151,6 +157,7 @@ private:
     struct Placed {
         double x;
         BeaconRecord beacon;
+        int line;  // of the `place` line
     };
     std::vector<Placed> placed_;  // sorted by position
 };

@@ -17,6 +17,7 @@ function(corvane_sim_library settings_code)
     sweep.cpp
     trace.cpp
     event_log.cpp
+    explain.cpp
     train.cpp
     plot.cpp
     beacon_kinds.cpp
