@@ -318,7 +318,10 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     }
     summarize(speedKmh, braking, stands);
     if (settings_.plot) {
-        plot_.sample(positionM_, speedKmh, panel_[PanelElement::limitBar], braking);
+        const ModuleView* view = module_.view();
+        plot_.sample(positionM_, speedKmh, panel_[PanelElement::limitBar], braking,
+                     view != nullptr ? Plot::permittedSpeed(*view) : NAN);
+        if (view != nullptr) plot_.decisions(positionM_, speedKmh, *view);
         plot_.cab(positionM_, timeMs, panel_, sound_);
     }
     if (stands) {
