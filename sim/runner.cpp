@@ -70,7 +70,7 @@ void Runner::note(const std::string& text) {
 
 void Runner::explain(const CallContext& call) {
     if (!explainer_) return;
-    for (const std::string& text : explainer_->after(call)) note(text);
+    for (const std::string& text : explainer_->after(call)) note("why: " + text);
 }
 
 void Runner::execute(const Command& c) {
@@ -274,6 +274,22 @@ void Runner::apply(const cmd::Expect& e) {
         case Column::Panel: actual = panel[e.index]; break;
         case Column::Sound: actual = sound[e.index]; break;
         case Column::Position: actual = positionM_; break;
+        case Column::Decision: {
+            const ViewField& field = viewFields()[static_cast<size_t>(e.index)];
+            // The 32-bit DLL has no view: its runs check what the host sees and say, once, what
+            // they leave unchecked.
+            if (module_.view() == nullptr) {
+                if (!decisionsUnchecked_) {
+                    warn(line_, "'expect " + field.name +
+                                    "' and any other expectation about a decision are not checked: the module offers "
+                                    "no view of its decisions (the 32-bit Corvane.dll has none)");
+                }
+                decisionsUnchecked_ = true;
+                return;
+            }
+            actual = field.value(*module_.view());
+            break;
+        }
     }
     ++diagnostics_.checkedExpectations;
     if (holds(e.compare, actual, expected)) return;

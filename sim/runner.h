@@ -144,6 +144,7 @@ private:
     // Whether a drive came since the last `frame` or `frames` line: the script alone does
     // not tell whether the next frame time goes backwards.
     bool droveSinceFrameLine_ = false;
+    bool decisionsUnchecked_ = false;  // an `expect` about a decision met a module without the view
 
     HandleCommand command_{};  // returned by the last frame
     int32_t lastTimeMs_ = 0;   // time of the last frame

@@ -44,7 +44,8 @@ std::vector<ViewField> buildFields() {
           [](const ModuleView& v, int) { return double(v.basics->maxSpeedKmh); });
 
     // Ps: its decisions, the governing speeds, then each target with its pattern.
-    b.state("ps.on", "Ps", [](const ModuleView& v, int) { return double(v.basics->psEnabled); }, onOff);
+    b.state(
+        "ps.on", "Ps", [](const ModuleView& v, int) { return double(v.basics->psEnabled); }, onOff);
     b.state(
         "ps.brake", "Ps brake", [](const ModuleView& v, int) { return double(v.ps->psBrake); }, psBrakeNames);
     b.state(
