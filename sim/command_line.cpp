@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_identity.h"
 #include "host_os.h"
 #include "ini_explain.h"
 #include "loaders/module_loader.h"
@@ -166,12 +167,14 @@ void printError(const std::string& message) {
 }
 
 int printVersion(const Options& options, const ModuleLoader& loader) {
-    std::printf("corvane-sim %s\n", CORVANE_SIM_VERSION);
+    std::printf("corvane-sim %s\n", simVersionBuild());
     const fs::path module = modulePath(options, loader);
     std::string error;
     std::optional<int32_t> version = moduleVersion(loader, module, error);
     if (!version) throw Failure{exitBadModule, error};
-    std::printf("module %s: GetPluginVersion 0x%08x (%d)\n", module.string().c_str(), static_cast<unsigned>(*version),
+    const std::string identity = moduleIdentity(module);
+    std::printf("module %s: %s, GetPluginVersion 0x%08x (%d)\n", module.string().c_str(),
+                identity.empty() ? "no version or build named" : identity.c_str(), static_cast<unsigned>(*version),
                 *version);
     return exitDone;
 }

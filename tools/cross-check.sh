@@ -109,13 +109,20 @@ run_sim() {  # OUT SIM... SCRIPT
 }
 
 linux_sim() { run_sim "$1" "$linux_build/corvane-sim" "$2"; }
-linux_events() { run_sim "$1" "$linux_build/corvane-sim" --events "$2"; }
+# The event log's first line names the module's version and build, which may differ between
+# two builds of the same source (one made before an edit): that much is left out of the comparison.
+mask_identity() { sed -i '1s/ (Corvane [^)]*)/ (Corvane * build *)/' "$1"; }
+linux_events() {
+    run_sim "$1" "$linux_build/corvane-sim" --events "$2"
+    mask_identity "$1"
+}
 pe32_sim() { run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" "$2"; }
 # The event log's first line names the module file; the DLL's name is the one thing there that
 # may differ from the Linux module's, so it is given the Linux name before the comparison.
 pe32_events() {
     run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" --events "$2"
-    sed -i '1s/^module Corvane\.dll, /module Corvane.so, /' "$1"
+    mask_identity "$1"
+    sed -i '1s/^module Corvane\.dll /module Corvane.so /' "$1"
 }
 linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked" "$2"; }
 # A prefix of its own in the work folder, no Wine messages, and no offer to install the .NET
