@@ -8,6 +8,7 @@ function(corvane_sim_library settings_code)
   set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(sources
     command_line.cpp
+    script_args.cpp
     script.cpp
     lint.cpp
     setup_files.cpp
