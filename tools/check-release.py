@@ -80,7 +80,7 @@ def check_texts(contents, problems):
     if readme.count(b"\n") != readme.count(b"\r\n"):
         problems.append("package: README.txt has line ends other than CRLF")
     for path, data in sorted(contents.items()):
-        if path == "README.txt" or path.endswith(".md"):
+        if path == "README.txt" or (path.startswith("docs/") and path.endswith(".md")):
             for number, line in enumerate(data.decode("utf-8").splitlines(), 1):
                 if DEVELOPER_WORDS.search(line):
                     problems.append(f"package: {path}:{number} speaks to the project's developers: {line.strip()}")

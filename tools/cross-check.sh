@@ -268,6 +268,28 @@ check_windows() {
     compare_traces win64_sim "$work/win64" "Windows trace"
     replay_linux_recordings win64_sim windows "Windows"
     check_windows_recording
+    check_windows_wildcards
+}
+
+# As users type it in a command prompt, which hands `*` to the program as typed:
+# corvane-sim.exe --check with a wildcard, and with a folder, runs the cookbook's recipes as the
+# Linux build does with the shell's expansion (the verdicts compared by file name).
+check_windows_wildcards() {
+    local dir=$work/wildcards recipes exe
+    mkdir -p "$dir"
+    recipes=$(winepath_of scenarios/cookbook)
+    exe=$(winepath_of "$win64_build/corvane-sim.exe")
+    verdicts() { sed -E 's/\r$//; s#^(PASS|FAIL) [^ ]*[/\\]#\1 #' "$1"; }
+    run_sim "$dir/linux" "$linux_build/corvane-sim" --check scenarios/cookbook/*.scn
+    for arg in "$recipes\\*.scn" "$recipes"; do
+        run_sim "$dir/windows" "${wine_env[@]}" "$wine_loader" cmd /c "$exe" --check "$arg"
+        if [ "$(grep -c '^PASS' "$dir/linux")" -gt 0 ] && cmp -s <(verdicts "$dir/linux") <(verdicts "$dir/windows"); then
+            pass
+        else
+            differ "corvane-sim.exe --check $arg through cmd /c"
+            show_diff <(verdicts "$dir/linux") <(verdicts "$dir/windows")
+        fi
+    done
 }
 
 # A few scripts again under Wine with the flight recorder on: the trace is the Linux build's of
