@@ -297,8 +297,8 @@ TEST_F(Recording, TheWriterFlushesWhileTheDriveGoesOn) {
     add(Kind::load);
     frames(1);
     std::string text;
-    EXPECT_TRUE(waitUntil([&] { return text.find("frame 0 30\n") != std::string::npos; },
-                          [&] { text = onlyRecording(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return text.find("frame 0 30\n") != std::string::npos; }, [&] { text = onlyRecording(); }));
     EXPECT_NE(text.find("load\nframe 0 30\n"), std::string::npos);
 }
 
