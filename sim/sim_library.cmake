@@ -10,6 +10,8 @@ function(corvane_sim_library settings_code)
     command_line.cpp
     script_args.cpp
     script.cpp
+    script_source.cpp
+    recording_gaps.cpp
     lint.cpp
     setup_files.cpp
     module_api.cpp
