@@ -10,10 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "build_identity.h"
 #include "host_os.h"
 #include "ini_explain.h"
 #include "loaders/module_loader.h"
 #include "output.h"
+#include "script.h"
+#include "script_args.h"
+#include "script_source.h"
 #include "session.h"
 #include "sweep.h"
 
@@ -21,6 +25,16 @@ namespace fs = std::filesystem;
 using namespace corvane::sim;
 
 namespace {
+
+// What the program is, for someone who started it with a double-click.
+constexpr const char* about =
+    "corvane-sim: a stand-in for the train simulator. It drives the Corvane.dll beside it from a\n"
+    "script of beacons, handle moves, keys and frames, and prints what the simulator would see.\n"
+    "It runs in a command prompt: open one in this folder (type cmd in Explorer's address bar)\n"
+    "and try\n\n"
+    "    .\\corvane-sim.exe --events scenarios\\demo.scn\n"
+    "    .\\corvane-sim.exe --explain-ini Corvane.ini\n\n"
+    "README.txt and docs\\corvane-sim.md say more.\n\n";
 
 constexpr const char* usage =
     "usage: corvane-sim [OPTIONS] SCRIPT            run a script: its trace on standard output\n"
@@ -32,9 +46,11 @@ constexpr const char* usage =
     "  --plot FILE     also write an SVG chart of the run over the train position\n"
     "  --keep DIR      run in DIR (new or empty) and leave it there afterwards\n"
     "  --check         run every SCRIPT in its own run folder; exit status 1 if one failed\n"
+    "  --recursive     a folder SCRIPT stands for its .scn files and those below it, not just its own\n"
     "  --sweep NAME=FROM:TO:STEP  run SCRIPT with ${NAME} at each value; a table, --plot one chart\n"
+    "  --set NAME=VALUE  run SCRIPT with ${NAME} at VALUE (one run of a sweep); may be repeated\n"
     "  --explain-ini FILE  explain FILE as the module reads it beside itself: values, warnings, write-back\n"
-    "  --strict        treat warnings about the script as bad lines (exit status 2)\n"
+    "  --strict        warnings fail: a script's are bad lines (exit status 2), an INI file's exit status 1\n"
     "  --version       print corvane-sim's version and the module's GetPluginVersion\n"
     "  --help          print this help\n";
 
@@ -48,8 +64,10 @@ struct Options {
     bool check = false;
     bool strict = false;
     bool version = false;
+    bool recursive = false;
     bool sweeping = false;
     SweepRange sweep;
+    std::vector<ScriptValue> values;  // --set
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -74,6 +92,8 @@ Options parseOptions(int argc, char** argv) {
             options.strict = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--recursive") {
+            options.recursive = true;
         } else if (is("--module")) {
             options.module = value("--module");
         } else if (is("--plot")) {
@@ -82,6 +102,10 @@ Options parseOptions(int argc, char** argv) {
             options.explainIni = value("--explain-ini");
         } else if (is("--keep")) {
             options.keep = value("--keep");
+        } else if (is("--set")) {
+            std::string error;
+            if (!parseScriptValue(value("--set"), options.values.emplace_back(), error))
+                throw Failure{exitBadInput, error};
         } else if (is("--sweep")) {
             std::string error;
             if (!parseSweep(value("--sweep"), options.sweep, error)) throw Failure{exitBadInput, error};
@@ -92,6 +116,7 @@ Options parseOptions(int argc, char** argv) {
             options.scripts.push_back(arg);
         }
     }
+    options.scripts = expandScriptArguments(options.scripts, options.recursive);
     if (options.version) return options;
     if (!options.explainIni.empty()) {
         if (!options.scripts.empty() || options.check || options.sweeping || options.events || !options.plot.empty() ||
@@ -107,8 +132,8 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (options.check) {
-        if (options.events || !options.plot.empty() || !options.keep.empty()) {
-            throw Failure{exitBadInput, std::string("--check takes no --events, --plot or --keep\n") + usage};
+        if (options.events || !options.plot.empty() || !options.keep.empty() || !options.values.empty()) {
+            throw Failure{exitBadInput, std::string("--check takes no --events, --plot, --keep or --set\n") + usage};
         }
     } else if (options.scripts.size() > 1) {
         throw Failure{exitBadInput, "only one SCRIPT may be given (" + options.scripts[0] + ", " + options.scripts[1] +
@@ -117,20 +142,30 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-// The text of the script at PATH; false with the reason in ERROR when it cannot be read.
+// The text of the script at PATH, its lines checked for length on the way; false with the
+// reason in ERROR when it cannot be read.
 bool readScript(const std::string& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        error = "it is a folder";
+    ScriptSource source;
+    if (!source.open(path, error)) return false;
+    try {
+        for (std::string_view line; source.next(line);) text.append(line).append("\n");
+    } catch (const ScriptError& e) {
+        error = "line " + std::to_string(e.line) + ": " + e.what();
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "no such file or not readable";
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return true;
+}
+
+// TEXT, the script SCRIPTNAME, with the values of --set put in; each must have a place there.
+std::string withValues(const Options& options, const std::string& scriptName, std::string text) {
+    for (const ScriptValue& v : options.values) {
+        if (text.find("${" + v.name + "}") == std::string::npos) {
+            throw Failure{exitBadInput,
+                          "--set " + v.name + ": the script " + scriptName + " has no ${" + v.name + "} to put it in"};
+        }
+        text = substitute(text, v.name, v.value);
+    }
+    return text;
 }
 
 fs::path modulePath(const Options& options, const ModuleLoader& loader) {
@@ -166,12 +201,14 @@ void printError(const std::string& message) {
 }
 
 int printVersion(const Options& options, const ModuleLoader& loader) {
-    std::printf("corvane-sim %s\n", CORVANE_SIM_VERSION);
+    std::printf("corvane-sim %s\n", simVersionBuild());
     const fs::path module = modulePath(options, loader);
     std::string error;
     std::optional<int32_t> version = moduleVersion(loader, module, error);
     if (!version) throw Failure{exitBadModule, error};
-    std::printf("module %s: GetPluginVersion 0x%08x (%d)\n", module.string().c_str(), static_cast<unsigned>(*version),
+    const std::string identity = moduleIdentity(module);
+    std::printf("module %s: %s, GetPluginVersion 0x%08x (%d)\n", module.string().c_str(),
+                identity.empty() ? "no version or build named" : identity.c_str(), static_cast<unsigned>(*version),
                 *version);
     return exitDone;
 }
@@ -191,13 +228,21 @@ std::string chartPath(const Options& options, const fs::path& module) {
 
 int runOne(const Options& options, const ModuleLoader& loader) {
     const std::string& scriptName = options.scripts[0];
-    std::string text, error;
-    if (!readScript(scriptName, text, error)) {
-        throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+    std::string error, text;
+    // The file streamed as it runs; with --set, its text with the values put in.
+    std::optional<ScriptSource> source;
+    if (options.values.empty()) {
+        if (!source.emplace().open(scriptName, error))
+            throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+    } else {
+        if (!readScript(scriptName, text, error))
+            throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+        text = withValues(options, scriptName, std::move(text));
+        source.emplace(text);
     }
     const RunRequest request{.loader = &loader,
                              .scriptName = scriptName,
-                             .text = text,
+                             .source = &*source,
                              .module = modulePath(options, loader),
                              .report = options.events ? Report::Events : Report::Trace,
                              .plot = !options.plot.empty(),
@@ -231,6 +276,7 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     if (!readScript(scriptName, text, error)) {
         throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
     }
+    text = withValues(options, scriptName, text);
     if (text.find("${" + range.name + "}") == std::string::npos) {
         throw Failure{exitBadInput, "--sweep " + range.name + ": the script " + scriptName + " has no ${" + range.name +
                                         "} to put the values in"};
@@ -242,10 +288,11 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     std::vector<SweepRow> rows;
     for (const std::string& value : sweepValues(range)) {
         const std::string runText = substitute(text, range.name, value);
+        ScriptSource source(runText);
         // Warnings once, from the first run: the others repeat them.
         const RunRequest request{.loader = &loader,
                                  .scriptName = scriptName,
-                                 .text = runText,
+                                 .source = &source,
                                  .module = module,
                                  .report = Report::Nothing,
                                  .plot = !plotPath.empty(),
@@ -263,8 +310,15 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     std::fputs(sweepTable(range.name, rows).c_str(), stdout);
     int status = exitDone;
     for (const SweepRow& row : rows) {
-        if (!row.result.message.empty())
-            printError(describeFailure(row.result) + " (with " + range.name + "=" + row.value + ")");
+        const std::string with = " (with " + range.name + "=" + row.value + ")";
+        if (!row.result.message.empty()) printError(describeFailure(row.result) + with);
+        // Every failed expectation where it is, so that the run can be repeated with --set.
+        const Diagnostics& d = row.result.diagnostics;
+        for (const std::string& failure : d.failures) printError(failure + with);
+        if (d.failedExpectations > static_cast<int>(d.failures.size())) {
+            printError(scriptName + ": " + std::to_string(d.failedExpectations - d.failures.size()) +
+                       " more expectations failed" + with);
+        }
         if (row.result.status != exitDone) status = exitRunFailed;
     }
     if (!plotPath.empty()) {
@@ -281,24 +335,60 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     return status;
 }
 
+// A folder of the system's temporary folder for a while, removed afterwards (also when the
+// process is ended by a signal).
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string error;
+        path_ = os::makeRunFolder(error);
+        if (path_.empty()) throw Failure{exitRunFailed, "cannot create a run folder: " + error};
+        os::removeOnSignal(path_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        os::removeOnSignal({});
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // --explain-ini: the file as the module reads it beside itself.
 int explainIniFile(const Options& options, const ModuleLoader& loader) {
     const std::string& path = options.explainIni;
-    std::string text, error;
-    if (!readScript(path, text, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
+    std::string error;
+    if (!isRegularInput(path, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad())
+        throw Failure{exitBadInput, "cannot read " + path + ": no such file or not readable"};
+    // The explanation reads its file more than once (the module's profile functions, the scan
+    // for line numbers): it reads a copy of what was read here, once.
     const std::string label = fs::path(path).filename().string();
+    const ScratchFolder scratch;
+    // An absolute path: the Windows profile functions look for a bare file name in the Windows
+    // folder.
+    const std::string copy = (fs::path(scratch.path()) / label).string();
+    std::ofstream written(copy, std::ios::binary);
+    if (!written.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush()) {
+        throw Failure{exitRunFailed, "cannot write a copy of " + path + " into " + scratch.path()};
+    }
     const fs::path module = loader.moduleFileName;
     std::string out = label + ", read as the module reads its own INI file, the one beside it (" + module.string() +
                       " reads " + fs::path(module).replace_extension(".ini").string() +
                       ").\nAn ATS.INI in the simulator's working folder is read first; a key set here wins.\n"
                       "Dispose writes every key back to this file.\n\n";
-    // An absolute path: the Windows profile functions look for a bare file name in the Windows
-    // folder.
-    std::error_code ec;
-    out += formatExplanation(explainIni({{label, fs::absolute(path, ec).string()}}));
+    const IniExplanation explanation = explainIni({{label, copy}});
+    out += formatExplanation(explanation);
     std::fputs(out.c_str(), stdout);
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
-    return exitDone;
+    // With --strict a warning fails the file, as a linter's does.
+    return options.strict && explanation.warningCount() > 0 ? exitRunFailed : exitDone;
 }
 
 // --check: every script in its own run folder, one verdict line each, then the counts.
@@ -307,14 +397,15 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
     Output none(stdout, 0);  // the runs write no trace
     int passed = 0, failed = 0;
     for (const std::string& scriptName : options.scripts) {
-        std::string text, error;
+        std::string error;
         std::string verdict;
-        if (!readScript(scriptName, text, error)) {
+        ScriptSource source;
+        if (!source.open(scriptName, error)) {
             verdict = scriptName + ": cannot read the script: " + error;
         } else {
             const RunRequest request{.loader = &loader,
                                      .scriptName = scriptName,
-                                     .text = text,
+                                     .source = &source,
                                      .module = module,
                                      .report = Report::Nothing,
                                      .strict = options.strict,
@@ -322,6 +413,9 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
             RunResult result = runScript(request, none);
             if (!result.message.empty()) {
                 verdict = result.located ? result.message : scriptName + ": " + result.message;
+            } else if (!result.notWhole.empty()) {
+                // Never a PASS for a drive that was not replayed whole.
+                verdict = result.notWhole;
             } else if (result.diagnostics.failedExpectations > 0) {
                 verdict = result.diagnostics.firstFailure;
             }
@@ -356,6 +450,13 @@ constexpr Mode modes[] = {
 
 int corvane::sim::runCommandLine(int argc, char** argv, const ModuleLoader& loader) {
     os::useBinaryOutput();
+    // Double-clicked, a console program's window would show the usage and close at once.
+    if (argc <= 1 && os::startedInOwnWindow()) {
+        std::printf("%s%s\nPress a key to close this window.\n", about, usage);
+        std::fflush(stdout);
+        os::waitForKey();
+        return exitDone;
+    }
     try {
         const Options options = parseOptions(argc, argv);
         for (const Mode& mode : modes) {

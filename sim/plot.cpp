@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "event_log.h"
 #include "view_fields.h"
@@ -574,12 +576,12 @@ std::vector<Label> keyLabels(const Canvas& c, const std::vector<Plot::Key>& keys
     std::vector<Label> labels;
     for (size_t k = 0; k < keys.size();) {
         const double px = c.px(keys[k].x), speed = keys[k].speed;
-        std::string keysText = "key " + std::to_string(keys[k].key);
+        std::string keysText = describeKey(keys[k].key);
         size_t next = k + 1;
         for (;
              next < keys.size() && std::fabs(c.px(keys[next].x) - px) < 2 && std::fabs(keys[next].speed - speed) < 0.5;
              ++next) {
-            if (keys[next].key != keys[next - 1].key) keysText += ", " + std::to_string(keys[next].key);
+            if (keys[next].key != keys[next - 1].key) keysText += ", " + describeKey(keys[next].key);
         }
         k = next;
         labels.push_back({Label::Kind::point, px, keysText, keysText, inkColour, speed});
@@ -1041,10 +1043,23 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
 }
 
 bool writeChart(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (!file) {
-        error = "cannot write the chart " + path;
+    // Written beside the chart under a name of its own, then put in its place: a full disk or a
+    // run that is stopped leaves the earlier chart whole, never a cut one.
+    std::error_code ec;
+    std::string part;
+    for (int n = 1; n <= 1000; ++n) {
+        part = path + ".part" + std::to_string(n);
+        if (!std::filesystem::exists(part, ec)) break;
+    }
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
+    file.close();
+    written = written && !file.fail();
+    ec.clear();
+    if (written) std::filesystem::rename(part, path, ec);
+    if (!written || ec) {
+        std::filesystem::remove(part, ec);
+        error = "cannot write the chart " + path + " (an earlier chart there is left as it was)";
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "build_identity.h"
 #include "core/cab_elements.h"
 #include "ini_explain.h"
 
@@ -32,8 +33,8 @@ bool holds(Compare compare, double actual, double expected) {
 
 }  // namespace
 
-Runner::Runner(const Script& script, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
-    : script_(script), settings_(settings), out_(out), diagnostics_(diagnostics), module_(*settings.loader) {
+Runner::Runner(ScriptSource& source, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
+    : source_(source), settings_(settings), out_(out), diagnostics_(diagnostics), module_(*settings.loader) {
     if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out, settings_.moduleFile);
     if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
     plot_.setBarScale(settings_.barFullGauge, settings_.barFullNumber);
@@ -43,7 +44,9 @@ Runner::Runner(const Script& script, const RunSettings& settings, Output& out, D
 void Runner::run() {
     if (trace_) trace_->header();
     try {
-        for (const Command& c : script_.commands) execute(c);
+        ScriptReader reader(source_);
+        Command c;
+        while (reader.next(c)) execute(c);
     } catch (...) {
         if (events_) events_->begin(std::nullopt);
         throw;
@@ -82,8 +85,9 @@ void Runner::execute(const Command& c) {
 
 void Runner::apply(const cmd::Load&) {
     module_.load(settings_.modulePath, settings_.moduleSource);
-    // The event log's first line: the module and its version.
-    if (events_) events_->begin(module_.api().GetPluginVersion());
+    // The event log's first line: the module, the version and build it names, and its version
+    // number.
+    if (events_) events_->begin(module_.api().GetPluginVersion(), moduleIdentity(settings_.modulePath));
     note("module loaded; Load");
     if (events_) {
         // What the module makes of the INI files it has just read, as --explain-ini says it.
@@ -153,14 +157,14 @@ void Runner::apply(const cmd::Reverser& r) {
 }
 
 void Runner::apply(const cmd::KeyDown& k) {
-    note("driver: key " + std::to_string(k.key) + " pressed");
+    note("driver: " + describeKey(k.key) + " pressed");
     if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
     module_.api().KeyDown(k.key);
     explainDriver();
 }
 
 void Runner::apply(const cmd::KeyUp& k) {
-    note("driver: key " + std::to_string(k.key) + " released");
+    note("driver: " + describeKey(k.key) + " released");
     module_.api().KeyUp(k.key);
     explainDriver();
 }

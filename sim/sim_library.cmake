@@ -8,7 +8,10 @@ function(corvane_sim_library settings_code)
   set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(sources
     command_line.cpp
+    script_args.cpp
     script.cpp
+    script_source.cpp
+    recording_gaps.cpp
     lint.cpp
     setup_files.cpp
     module_api.cpp
@@ -22,6 +25,7 @@ function(corvane_sim_library settings_code)
     plot.cpp
     beacon_kinds.cpp
     view_fields.cpp
+    build_identity.cpp
     ini_explain.cpp)
   if(WIN32)
     list(APPEND sources host_os_win32.cpp)
@@ -31,6 +35,8 @@ function(corvane_sim_library settings_code)
   list(TRANSFORM sources PREPEND ${dir}/)
   add_library(corvane_sim_lib STATIC ${sources})
   target_include_directories(corvane_sim_lib PUBLIC ${dir})
-  target_compile_definitions(corvane_sim_lib PRIVATE CORVANE_SIM_VERSION="${PROJECT_VERSION}")
+  # --version and the event log name the build (corvane_build.h).
+  include(${dir}/../cmake/build_identity.cmake)
+  corvane_build_identity(corvane_sim_lib)
   target_link_libraries(corvane_sim_lib PUBLIC ${settings_code})
 endfunction()

@@ -115,7 +115,7 @@ def main():
         # The module's pattern, exactly: it falls from the coil and the brake begins where the
         # train runs more than 1 km/h over it; the target it brakes towards is named.
         mark_names = sorted(text for _, text, _, _ in marks)
-        if mark_names != ["Ps long target A", "Ps: 90.00 > 88.99 + 1", "key 3"]:
+        if mark_names != ["Ps long target A", "Ps: 90.00 > 88.99 + 1", "key 3 (reset)"]:
             fail("the marks are %s" % mark_names)
         permitted = group(root, "permitted").findall(NS + "polyline")
         if len(permitted) != 1 or len(points(permitted[0])) < 20:
@@ -156,7 +156,7 @@ def main():
             fail("the warning chime does not start twice")
         # The default bar scale: 140 km/h at 60, so 120 km/h shows as 119.
         for label in ("train position (m)", "speed (km/h)", "train speed", "limit bar", "Ps coil",
-                      "emergency brake", "driver's key", "key 3", "one bar step = 2.33 km/h", "119 km/h",
+                      "emergency brake", "driver's key", "key 3 (reset)", "one bar step = 2.33 km/h", "119 km/h",
                       "train stands", "stands 772.3 m", "lamp blinking", "sound starts once"):
             if label not in texts:
                 fail("no text '%s'" % label)
