@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_record.h"
 #include "test_files.h"
 
@@ -43,7 +44,8 @@ TEST_F(ProfileBatch, ALoadOpensTheFileOnceAndReadsEveryKey) {
     EXPECT_EQ(record.Margin, 7);
     EXPECT_EQ(record.Psdecelerate, 3.5);
     EXPECT_EQ(record.West, 1);
-    EXPECT_STREQ(record.unusable[15].text, "1x");  // West: its text, read a second time, from the copy
+    // West's text, read a second time, from the copy (the readable keys come first in the list)
+    EXPECT_STREQ(record.unusable[static_cast<int>(SettingKey::West)].text, "1x");
     EXPECT_EQ(record.Record, 1);
     EXPECT_EQ(record.PsMaxspeed, 120);  // not in the file
 }
