@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing Corvane needs on a Debian machine (run as root), then
-# configures and builds the three presets: linux, win32 and win64.
+# configures and builds the three presets: linux, win32 and win64. With --packages-only it
+# stops after the packages (tools/test-all.sh builds the presets itself, beside other work).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64
           binutils-mingw-w64-i686 g++-multilib qemu-user-static wine64 clang libclang-rt-14-dev valgrind
-          python3)
+          python3 clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -19,6 +20,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
+
+[ "${1:-}" = --packages-only ] && exit 0
 
 jobs=$(nproc)
 for preset in linux win32 win64; do
