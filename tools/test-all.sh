@@ -7,8 +7,8 @@
 #
 # Steps that do not need each other run side by side, in three lines of work that start
 # together once the packages are there:
-#   main:       build linux, win32, win64 and the release zip; then the cross-checks beside
-#               the Linux suite and the benchmark run
+#   main:       build linux, win32 and win64 at once, then the release zip; then the
+#               cross-checks beside the Linux suite and the benchmark run
 #   sanitizers: build linux-asan, then its suite
 #   fuzzers:    build them, then each fuzzer for its minute, side by side
 # Each step's output goes to build/test-all/STEP.log; a line per step gives its status and
@@ -47,7 +47,15 @@ formatting() {
 }
 
 main_line() {
-    step build-linux build linux && step build-win32 build win32 && step build-win64 build win64 || return 0
+    # The three presets at once: the end of each build (the optimised link of the module) runs
+    # on one core while the others compile.
+    local preset pid builds=() built=1
+    for preset in linux win32 win64; do
+        step "build-$preset" build "$preset" &
+        builds+=($!)
+    done
+    for pid in "${builds[@]}"; do wait "$pid" || built=0; done
+    [ "$built" = 1 ] || return 0
     # The release zip: built from the win32 build, its file list checked, and its Corvane.dll
     # byte for byte the build/win32/Corvane.dll that the tests check. Before the cross-checks,
     # which configure the build folders again.
