@@ -79,6 +79,12 @@ sanitizers &
 step fuzzers bash fuzz/run.sh 60 &
 wait
 
+# The test runners' own closing lines, for whoever reads only the end of this output.
+for name in tests-linux tests-asan cross-check; do
+    [ -e "$logs/$name.log" ] && grep -E '^[0-9]+% tests passed|^cross-check: [0-9]+ passed' "$logs/$name.log" |
+        tail -n 1 | sed "s/^/$name: /"
+done
+
 if [ -e "$logs/failed" ]; then
     while read -r name; do
         printf '\n== the end of %s\n' "$logs/$name.log"
