@@ -88,6 +88,15 @@ void holdWriter(bool hold) {
 
 const char* recordingPath() { return recorder.job != nullptr ? recorder.job->path : ""; }
 
+void waitForRoom() {
+    // A frame adds the most: every followed host element, the frame, and a count of lost records.
+    constexpr uint32_t mostOfOneCall = recordedPanelCount + recordedSoundCount + 2;
+    while (wanted() && !recorder.job->hold.load(std::memory_order_acquire) &&
+           recorder.job->ring.room() < mostOfOneCall) {
+        platform::sleepMs(1);
+    }
+}
+
 void add(Kind kind, int32_t a, int32_t b, int32_t c, int32_t d) {
     if (!wanted()) return;
     recorder.job->ring.push(Record{kind, {a, b, c, d}});

@@ -56,6 +56,11 @@ void holdWriter(bool hold);
 // The recording's file ("" before the writer has created it).
 const char* recordingPath();
 
+// The simulator, between two calls: returns once the ring has room for every record one call
+// can add, or at once when nothing is recorded (no recording, a writer that stopped or is held
+// back). The host's frames never come here.
+void waitForRoom();
+
 void add(Kind kind, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
 
 // Elapse, while a recording runs (recorder.on): the host elements that changed since the
