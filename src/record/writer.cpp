@@ -195,7 +195,10 @@ void recordingName(char* out, uint32_t size, const platform::LocalTime& d, int s
 void removeOldRecordings(const char* folder, const char* own, int keep) {
     Listing list{};
     if (platform::listFolder(folder, visitRecording, &list) && list.count > static_cast<uint32_t>(keep)) {
-        std::sort(list.keys, list.keys + list.count, [](uint64_t a, uint64_t b) { return a > b; });
+        // Newest first, by a heap: no call into the C library (std::sort would move with memmove).
+        const auto newer = [](uint64_t a, uint64_t b) { return a > b; };
+        std::make_heap(list.keys, list.keys + list.count, newer);
+        std::sort_heap(list.keys, list.keys + list.count, newer);
         // The newest before this recording: the drive before this one, kept even when names from
         // a clock that was ahead outnumber the places.
         const uint64_t ownKey = recordingKey(own);
