@@ -3,13 +3,18 @@
 #include <cmath>
 
 #include "core/arith.h"
+#include "core/cab_elements.h"
+#include "core/sound_command.h"
 
 namespace corvane::bench {
 
 namespace {
 
-constexpr int32_t silent = -10000;
-constexpr int32_t unchanged = 2;
+using E = PanelElement;
+using S = SoundElement;
+
+constexpr int32_t silent = SoundCommand::silent;
+constexpr int32_t unchanged = SoundCommand::unchanged;
 
 void lowerTo(double& governing, double value) {
     if (value < governing) governing = value;
@@ -123,40 +128,42 @@ HandleCommand FloorKernel::frame(const VehicleStateRecord& state, int32_t* panel
     if (psPattern >= pPattern) psPattern += 5.0;  // P is active and not overridden
     stopsBeingSteady((speed >= psWarn) != (s.psApproachWarn != 0) || speed > psPattern + 1.0);
     stopsBeingSteady(!(speedSingle > 10.0f) || !(s.ebDeadlineMs > nowMs_) || !(add32(s.ebDeadlineMs, 5000) > nowMs_));
-    stopsBeingSteady((panel[52] | panel[53] | panel[54] | panel[57] | panel[58] | panel[59] | panel[61] | panel[62] |
-                      panel[67] | panel[70] | panel[71] | sound[24]) != 0);
+    stopsBeingSteady((panel[E::statusFlag52] | panel[E::statusFlag53] | panel[E::statusFlag54] |
+                      panel[E::statusFlag57] | panel[E::statusFlag58] | panel[E::statusFlag59] |
+                      panel[E::sound23Limit61] | panel[E::sound23Limit62] | panel[E::statusLimit67] |
+                      panel[E::statusFlag70] | panel[E::statusFlag71] | sound[S::statusWord]) != 0);
 
     // Sn normal, EB quiet, P supervising, Ps supervising. Every one-shot sound command is 2
     // (unchanged) in a steady frame: nothing starts a sound, and captureFloorScene found them all
     // at rest. A change to how the module writes its one-shot elements is followed here.
-    panel[0] = s.snNormalLamp;
-    panel[1] = 0;
-    sound[0] = silent;
-    sound[1] = silent;
-    sound[8] = s.sound8Command;
-    sound[20] = sound[21] = sound[22] = unchanged;
-    panel[10] = 0;
-    sound[3] = silent;
-    panel[2] = 1;
-    panel[3] = panel[4] = panel[5] = 0;
-    panel[6] = 1;
-    if (s.pChimeSoundsSent) sound[2] = sound[23] = unchanged;
+    panel[E::snNormalLamp] = s.snNormalLamp;
+    panel[E::snAlarmLamp] = 0;
+    sound[S::snAlarmBell] = silent;
+    sound[S::snResetWaitSound] = silent;
+    sound[S::startUpSound] = s.sound8Command;
+    sound[S::snConfirmChime] = sound[S::snToneA] = sound[S::snToneB] = unchanged;
+    panel[E::ebLamp] = 0;
+    sound[S::ebAlarm] = silent;
+    panel[E::pInServiceLamp] = 1;
+    panel[E::pApproachLamp] = panel[E::pOverrideLamp] = panel[E::pBrakeLamp] = 0;
+    panel[E::pActiveLamp] = 1;
+    if (s.pChimeSoundsSent) sound[S::pChimeA] = sound[S::pChimeB] = unchanged;
     if (s.pBellSoundsSent) {
-        sound[4] = unchanged;
-        sound[6] = sound[7] = silent;
+        sound[S::pBell] = unchanged;
+        sound[S::pEmergencyAlarm] = sound[S::pOverrideWarning] = silent;
     }
-    panel[11] = panel[12] = panel[13] = 1;
-    panel[14] = s.psApproachWarn;
-    panel[15] = 0;
+    panel[E::psOn1Lamp] = panel[E::psOn2Lamp] = panel[E::psPatternLamp] = 1;
+    panel[E::psApproachWarnLamp] = s.psApproachWarn;
+    panel[E::psBrakeLamp] = 0;
 
     // The bars. The status flags mirrored to the panel are all 0, as the elements already are.
     const float scaled = static_cast<float>(s.barFullNumber) * speedSingle;
-    panel[18] = toInt32(static_cast<double>(scaled) / s.barFullGauge);
+    panel[E::speedBar] = toInt32(static_cast<double>(scaled) / s.barFullGauge);
     const double limit = s.statusLimitKmh;
     double barKmh = limit;
     if (psPattern < limit || pPattern < limit) barKmh = psPattern >= pPattern ? pPattern : psPattern;
     const int32_t bar = toInt32(s.barFullNumber * barKmh / s.barFullGauge);
-    panel[19] = bar > s.barFullNumber ? s.barFullNumber : bar;
+    panel[E::limitBar] = bar > s.barFullNumber ? s.barFullNumber : bar;
     return s.command;
 }
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "byte_reader.h"
-#include "plugin/entry_points.h"
 #include "platform/platform.h"
+#include "plugin/entry_points.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
 #include "private_folder.h"

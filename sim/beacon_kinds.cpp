@@ -87,6 +87,28 @@ constexpr Kind kinds[] = {
     {61, 61, Signal::Stop, Optional::Any, any, any, S::Sn, false, "Sn gate end", Shows::Ms},
 };
 
+// A kind names a beacon only for a system that reads its types, and every system that reads a
+// type has a kind to name it by.
+constexpr bool kindsFollowTheReaders() {
+    for (const Kind& k : kinds) {
+        for (int32_t type = k.typeFrom; type <= k.typeTo; ++type) {
+            if (!beaconRead(type, k.system)) return false;
+        }
+    }
+    for (const BeaconTypeRoute& entry : beaconTypeRoutes) {
+        const BeaconReaders& readers = beaconReaders(entry.type);
+        for (int i = 0; i < readers.count; ++i) {
+            bool named = false;
+            for (const Kind& k : kinds) {
+                named = named || (k.system == readers.system[i] && entry.type >= k.typeFrom && entry.type <= k.typeTo);
+            }
+            if (!named) return false;
+        }
+    }
+    return true;
+}
+static_assert(kindsFollowTheReaders());
+
 bool matches(const Kind& k, const BeaconRecord& b) {
     if (b.type < k.typeFrom || b.type > k.typeTo) return false;
     if (k.signal == Signal::Stop && b.signal != 0) return false;

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/beacon_types.h"
 #include "core/records.h"
 
 namespace corvane::sim {
 
-enum class BeaconSystem : uint8_t { Ps, P, Sn };
+using corvane::BeaconSystem;
 
 struct BeaconMeaning {
     BeaconSystem system;

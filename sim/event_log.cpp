@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "beacon_kinds.h"
+#include "core/beacon_types.h"
+#include "core/cab_elements.h"
+#include "core/sound_command.h"
+
 namespace corvane::sim {
 
 namespace {
@@ -12,38 +17,15 @@ struct Name {
     const char* name;
 };
 
-// What the module shows on the panel elements it writes.
-constexpr Name panelNames[] = {
-    {0, "Sn normal lamp"},          {1, "Sn alarm lamp"},    {2, "P in-service lamp"},
-    {3, "P pattern approach lamp"}, {4, "P override lamp"},  {5, "P brake lamp"},
-    {6, "P active lamp"},           {10, "EB lamp"},         {11, "Ps supervising lamp 1"},
-    {12, "Ps supervising lamp 2"},  {13, "Ps pattern lamp"}, {14, "Ps approach warning lamp"},
-    {15, "Ps brake lamp"},          {18, "speed bar"},       {19, "limit bar"},
-    {52, "status flag 52"},         {53, "status flag 53"},  {54, "status flag 54"},
-    {57, "status flag 57"},         {58, "status flag 58"},  {59, "status flag 59"},
-    {70, "status flag 70"},         {71, "status flag 71"},
-};
+#define CORVANE_ELEMENT_NAME(name, index, words) {index, words},
 
-// The sounds the module commands.
-constexpr Name soundNames[] = {
-    {0, "Sn alarm bell"},
-    {1, "Sn awaiting-reset sound"},
-    {2, "P chime stroke A"},
-    {3, "EB alarm"},
-    {4, "P bell"},
-    {6, "P emergency alarm"},
-    {7, "P override warning"},
-    {8, "start-up sound 8"},
-    {10, "Ps pattern chime"},
-    {11, "Ps warning chime"},
-    {12, "Ps clear chime"},
-    {13, "Ps brake sound"},
-    {20, "Sn confirmation chime"},
-    {21, "Sn reset-wait tone A"},
-    {22, "Sn reset-wait tone B"},
-    {23, "P chime stroke B"},
-    {24, "status word"},
-};
+// What the module shows on the panel elements it writes.
+constexpr Name panelNames[] = {CORVANE_PANEL_ELEMENTS(CORVANE_ELEMENT_NAME)};
+
+// The sounds the module commands, and the status word it reads.
+constexpr Name soundNames[] = {CORVANE_SOUND_ELEMENTS(CORVANE_ELEMENT_NAME)};
+
+#undef CORVANE_ELEMENT_NAME
 
 const char* nameOf(const Name* table, size_t count, int index) {
     for (size_t k = 0; k < count; ++k) {
@@ -52,38 +34,13 @@ const char* nameOf(const Name* table, size_t count, int index) {
     return nullptr;
 }
 
-// The systems that act on a beacon type.
-const char* beaconSystems(int32_t type) {
-    switch (type) {
-        case 0:
-        case 1: return "Ps, Sn";
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 10:
-        case 25: return "P";
-        case 9: return "P, Sn";
-        case 11:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 64:
-        case 70: return "Ps";
-        case 12:
-        case 50:
-        case 55: return "Sn, Ps";
-        case 17:
-        case 18:
-        case 19:
-        case 20: return "Ps, P";
-        case 60:
-        case 61: return "Sn";
-        default: return "no system";
-    }
+// The systems that act on a beacon type: "Ps, Sn".
+std::string beaconSystems(int32_t type) {
+    const BeaconReaders& readers = beaconReaders(type);
+    if (readers.count == 0) return "no system";
+    std::string names = systemName(readers.system[0]);
+    for (int i = 1; i < readers.count; ++i) names += std::string(", ") + systemName(readers.system[i]);
+    return names;
 }
 
 std::string panelState(int32_t value) {
@@ -133,10 +90,10 @@ std::string describeSound(int index, int32_t value) {
     std::string element = "sound " + std::to_string(index) + " = " + std::to_string(value);
     std::string what = soundName(index);
     switch (value) {
-        case 1: return what + " plays once (" + element + ")";
-        case 0: return what + " plays continuously (" + element + ")";
-        case -10000: return what + " stops (" + element + ")";
-        case 2: return what + " unchanged (" + element + ")";
+        case SoundCommand::once: return what + " plays once (" + element + ")";
+        case SoundCommand::continuous: return what + " plays continuously (" + element + ")";
+        case SoundCommand::silent: return what + " stops (" + element + ")";
+        case SoundCommand::unchanged: return what + " unchanged (" + element + ")";
         default: return what + " gets command " + std::to_string(value) + " (" + element + ")";
     }
 }
@@ -230,12 +187,15 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
         if (after.power != driverPower) text += " (cut; driver at notch " + std::to_string(driverPower) + ")";
         line(at, text);
     }
-    // Most frames change nothing the log shows: whole arrays are compared first.
-    const bool panelChanged =
-        std::memcmp(panelBefore, panelAfter, 18 * sizeof(int32_t)) != 0 ||
-        std::memcmp(panelBefore + 20, panelAfter + 20, (hostArraySize - 20) * sizeof(int32_t)) != 0;
+    // Most frames change nothing the log shows: whole arrays are compared first. The two bars
+    // move with the speed and are left to the trace and the chart.
+    constexpr int bars = PanelElement::speedBar, afterBars = PanelElement::limitBar + 1;
+    static_assert(afterBars == bars + 2, "the speed bar and the limit bar lie together");
+    const bool panelChanged = std::memcmp(panelBefore, panelAfter, bars * sizeof(int32_t)) != 0 ||
+                              std::memcmp(panelBefore + afterBars, panelAfter + afterBars,
+                                          (hostArraySize - afterBars) * sizeof(int32_t)) != 0;
     for (int k = 0; k < hostArraySize && panelChanged; ++k) {
-        if (k == 18 || k == 19 || panelAfter[k] == panelBefore[k]) continue;
+        if ((k >= bars && k < afterBars) || panelAfter[k] == panelBefore[k]) continue;
         Repeat& r = panelRepeat_[k];
         bool soon = soonAfter(r, now, 500);
         if (r.active) continue;
@@ -250,10 +210,10 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
     }
     const bool soundChanged = std::memcmp(soundBefore, soundAfter, hostArraySize * sizeof(int32_t)) != 0;
     for (int k = 0; k < hostArraySize && soundChanged; ++k) {
-        // 2 means "leave the sound as it is": it follows every one-shot start.
+        // "Unchanged" follows every one-shot start.
         int32_t v = soundAfter[k];
-        if (v == soundBefore[k] || v == 2) continue;
-        if (v != 1) {
+        if (v == soundBefore[k] || v == SoundCommand::unchanged) continue;
+        if (v != SoundCommand::once) {
             line(at, describeSound(k, v));
             continue;
         }

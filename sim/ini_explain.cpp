@@ -14,9 +14,11 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/ini_lines.h"
 #include "platform/platform.h"
+#include "settings/setting_keys.h"
 #include "settings/settings_record.h"
 
 namespace corvane::sim {
@@ -25,76 +27,115 @@ namespace {
 
 enum class Kind { Integer, Real, Text };
 
-// The module's keys, in its order, with what their values mean. SWITCHLOW to SWITCHHIGH
-// are the values a switch key knows; OTHERVALUES says what the others do. RANGE says which
-// values Load replaces and with what.
+constexpr int32_t noSwitch = 1, noSwitchHigh = 0;  // low above high: not a switch
+
+// What the values of a key mean. SWITCHLOW to SWITCHHIGH are the values a switch key knows;
+// OTHERVALUES says what the others do. RANGE says which values Load replaces and with what.
+struct KeyMeaning {
+    SettingKey key;
+    const char* range = nullptr;
+    int32_t switchLow = noSwitch, switchHigh = noSwitchHigh;
+    const char* otherValues = nullptr;
+    const char* zeroMeans = nullptr;  // what 0, the value of a word, does
+};
+
+constexpr KeyMeaning meanings[] = {
+    {.key = SettingKey::SnEnabled,
+     .switchLow = 0,
+     .switchHigh = 1,
+     .otherValues = "only 1 switches Sn on: this value leaves Sn off",
+     .zeroMeans = "Sn off"},
+    {.key = SettingKey::PEnabled,
+     .switchLow = 0,
+     .switchHigh = 2,
+     .otherValues = "lights the P lamps and sounds but never brakes, and the train runs unprotected: write 1 "
+                    "(emergency mode), 2 (service mode) or 0 (off)",
+     .zeroMeans = "P off"},
+    {.key = SettingKey::PsEnabled,
+     .switchLow = 0,
+     .switchHigh = 1,
+     .otherValues = "shows the Ps lamps and sounds but never brakes, and the train runs unprotected: write 1 (on) or "
+                    "0 (off)",
+     .zeroMeans = "Ps off"},
+    {.key = SettingKey::EBEnabled,
+     .switchLow = 0,
+     .switchHigh = 1,
+     .otherValues = "only 1 switches EB on: this value leaves EB off",
+     .zeroMeans = "EB off"},
+    {.key = SettingKey::LogEnabled, .range = "below 0 becomes 0"},
+    {.key = SettingKey::PsMaxspeed, .range = "below Speedmeter becomes 120"},
+    {.key = SettingKey::Speedmeter, .range = "0 or less becomes 65"},
+    {.key = SettingKey::Psdecelerate, .range = "0 or less becomes 2.6"},
+    {.key = SettingKey::Pdecelerate, .range = "0 or less becomes 2.4"},
+    {.key = SettingKey::BarFullGauge, .range = "0 or less becomes 140"},
+    {.key = SettingKey::BarFullNumber, .range = "0 or less becomes 60"},
+    {.key = SettingKey::SnSpeedTimer, .range = "below 0 becomes 550"},
+    {.key = SettingKey::DIR,
+     .switchLow = 0,
+     .switchHigh = 1,
+     .otherValues = "only 1 switches the power cut with open doors on: this value leaves it off",
+     .zeroMeans = "no power cut"},
+    {.key = SettingKey::Margin, .range = "below 0 becomes 10"},
+    {.key = SettingKey::ATCdisplay, .zeroMeans = "the status interface off"},
+    {.key = SettingKey::West,
+     .switchLow = 0,
+     .switchHigh = 2,
+     .otherValues = "acts as 0 (the standard P)",
+     .zeroMeans = "the standard P"},
+    {.key = SettingKey::Record, .zeroMeans = "the recorder off"},
+};
+
+constexpr bool eachKeyMeansOneThing() {
+    for (const KeyMeaning& a : meanings) {
+        int count = 0;
+        for (const KeyMeaning& b : meanings) count += a.key == b.key ? 1 : 0;
+        if (count != 1) return false;
+    }
+    return true;
+}
+static_assert(eachKeyMeansOneThing());
+
+// A key without a meaning above (the written-only texts) takes any value.
+constexpr KeyMeaning meaningOf(SettingKey key) {
+    for (const KeyMeaning& meaning : meanings) {
+        if (meaning.key == key) return meaning;
+    }
+    return {key};
+}
+
+// The module's keys, in its order, with what their values mean.
 struct KeySpec {
     const char* name;
     Kind kind;
     int32_t SettingsRecord::*integer;
     double SettingsRecord::*real;
     char (SettingsRecord::*text)[settingsTextSize];
-    const char* range;
-    int32_t switchLow, switchHigh;
-    const char* otherValues;
-    const char* zeroMeans = nullptr;  // what 0, the value of a word, does
+    KeyMeaning meaning;
 };
 
-constexpr int32_t noSwitch = 1, noSwitchHigh = 0;  // low above high: not a switch
+// FIELD's type says which kind of key it is: int32_t, double or a text.
+template <typename Field>
+constexpr KeySpec keySpec(const char* name, Field SettingsRecord::*field, const KeyMeaning& meaning) {
+    if constexpr (std::is_same_v<Field, int32_t>) {
+        return {name, Kind::Integer, field, nullptr, nullptr, meaning};
+    } else if constexpr (std::is_same_v<Field, double>) {
+        return {name, Kind::Real, nullptr, field, nullptr, meaning};
+    } else {
+        return {name, Kind::Text, nullptr, nullptr, field, meaning};
+    }
+}
 
-constexpr KeySpec keySpecs[] = {
-    {"SnEnabled", Kind::Integer, &SettingsRecord::SnEnabled, nullptr, nullptr, nullptr, 0, 1,
-     "only 1 switches Sn on: this value leaves Sn off", "Sn off"},
-    {"PEnabled", Kind::Integer, &SettingsRecord::PEnabled, nullptr, nullptr, nullptr, 0, 2,
-     "lights the P lamps and sounds but never brakes, and the train runs unprotected: write 1 (emergency mode), "
-     "2 (service mode) or 0 (off)",
-     "P off"},
-    {"PsEnabled", Kind::Integer, &SettingsRecord::PsEnabled, nullptr, nullptr, nullptr, 0, 1,
-     "shows the Ps lamps and sounds but never brakes, and the train runs unprotected: write 1 (on) or 0 (off)",
-     "Ps off"},
-    {"EBEnabled", Kind::Integer, &SettingsRecord::EBEnabled, nullptr, nullptr, nullptr, 0, 1,
-     "only 1 switches EB on: this value leaves EB off", "EB off"},
-    {"LogEnabled", Kind::Integer, &SettingsRecord::LogEnabled, nullptr, nullptr, "below 0 becomes 0", noSwitch,
-     noSwitchHigh, nullptr},
-    {"PsMaxspeed", Kind::Integer, &SettingsRecord::PsMaxspeed, nullptr, nullptr, "below Speedmeter becomes 120",
-     noSwitch, noSwitchHigh, nullptr},
-    {"Speedmeter", Kind::Integer, &SettingsRecord::Speedmeter, nullptr, nullptr, "0 or less becomes 65", noSwitch,
-     noSwitchHigh, nullptr},
-    {"Psdecelerate", Kind::Real, nullptr, &SettingsRecord::Psdecelerate, nullptr, "0 or less becomes 2.6", noSwitch,
-     noSwitchHigh, nullptr},
-    {"Pdecelerate", Kind::Real, nullptr, &SettingsRecord::Pdecelerate, nullptr, "0 or less becomes 2.4", noSwitch,
-     noSwitchHigh, nullptr},
-    {"BarFullGauge", Kind::Real, nullptr, &SettingsRecord::BarFullGauge, nullptr, "0 or less becomes 140", noSwitch,
-     noSwitchHigh, nullptr},
-    {"BarFullNumber", Kind::Integer, &SettingsRecord::BarFullNumber, nullptr, nullptr, "0 or less becomes 60", noSwitch,
-     noSwitchHigh, nullptr},
-    {"SnSpeedTimer", Kind::Integer, &SettingsRecord::SnSpeedTimer, nullptr, nullptr, "below 0 becomes 550", noSwitch,
-     noSwitchHigh, nullptr},
-    {"DIR", Kind::Integer, &SettingsRecord::DIR, nullptr, nullptr, nullptr, 0, 1,
-     "only 1 switches the power cut with open doors on: this value leaves it off", "no power cut"},
-    {"Margin", Kind::Integer, &SettingsRecord::Margin, nullptr, nullptr, "below 0 becomes 10", noSwitch, noSwitchHigh,
-     nullptr},
-    {"ATCdisplay", Kind::Integer, &SettingsRecord::ATCdisplay, nullptr, nullptr, nullptr, noSwitch, noSwitchHigh,
-     nullptr, "the status interface off"},
-    {"West", Kind::Integer, &SettingsRecord::West, nullptr, nullptr, nullptr, 0, 2, "acts as 0 (the standard P)",
-     "the standard P"},
-    {"Record", Kind::Integer, &SettingsRecord::Record, nullptr, nullptr, nullptr, noSwitch, noSwitchHigh, nullptr,
-     "the recorder off"},
-    {"Version", Kind::Text, nullptr, nullptr, &SettingsRecord::Version, nullptr, noSwitch, noSwitchHigh, nullptr},
-    {"OutputLogSn", Kind::Text, nullptr, nullptr, &SettingsRecord::OutputLogSn, nullptr, noSwitch, noSwitchHigh,
-     nullptr},
-    {"OutputLogP", Kind::Text, nullptr, nullptr, &SettingsRecord::OutputLogP, nullptr, noSwitch, noSwitchHigh, nullptr},
-    {"OutputLogPs", Kind::Text, nullptr, nullptr, &SettingsRecord::OutputLogPs, nullptr, noSwitch, noSwitchHigh,
-     nullptr},
-};
+#define CORVANE_KEY_SPEC(name, exchange) keySpec(#name, &SettingsRecord::name, meaningOf(SettingKey::name)),
+constexpr KeySpec keySpecs[] = {CORVANE_SETTING_KEYS(CORVANE_KEY_SPEC)};
+#undef CORVANE_KEY_SPEC
 constexpr size_t keyCount = std::size(keySpecs);
 
 constexpr const char* section = "DATA";
 
-// The module hands its key names to the profile functions padded with blanks to 17 characters.
+// The module hands its key names to the profile functions padded with blanks.
 std::string padded(const char* name) {
     std::string key = name;
-    key.resize(std::max<size_t>(key.size(), 17), ' ');
+    key.resize(std::max<size_t>(key.size(), paddedKeyLength), ' ');
     return key;
 }
 
@@ -525,8 +566,8 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
                      valueText(spec, before[k]) + "), and Dispose writes " + key.writes + " over this line");
             } else if (spec.kind == Kind::Integer && lineRead[k]) {
                 std::string surprise = integerSurprise(text, record.*spec.integer);
-                if (spec.zeroMeans != nullptr && record.*spec.integer == 0 && !surprise.empty())
-                    surprise += std::string(", which means ") + spec.zeroMeans;
+                if (spec.meaning.zeroMeans != nullptr && record.*spec.integer == 0 && !surprise.empty())
+                    surprise += std::string(", which means ") + spec.meaning.zeroMeans;
                 if (!surprise.empty()) warn(surprise);
             }
             if (isQuoted(found->text)) {
@@ -534,10 +575,10 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
                      " are taken off, and Dispose writes the value without them");
             }
         }
-        if (spec.switchLow <= spec.switchHigh) {
+        if (spec.meaning.switchLow <= spec.meaning.switchHigh) {
             const int32_t v = used.*spec.integer;
-            if (v < spec.switchLow || v > spec.switchHigh) {
-                std::string text = key.key + "=" + key.used + " " + spec.otherValues;
+            if (v < spec.meaning.switchLow || v > spec.meaning.switchHigh) {
+                std::string text = key.key + "=" + key.used + " " + spec.meaning.otherValues;
                 if (found != nullptr) {
                     warn(text);
                 } else {
@@ -546,7 +587,7 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
             }
         }
         if (replaced) {
-            std::string text = key.key + " " + valueText(spec, record) + " is out of range (" + spec.range +
+            std::string text = key.key + " " + valueText(spec, record) + " is out of range (" + spec.meaning.range +
                                "): Load uses " + key.used + ", and Dispose writes " + key.writes + " back";
             if (found != nullptr) {
                 warn(text);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/cab_elements.h"
 #include "ini_explain.h"
 
 namespace corvane::sim {
@@ -295,7 +296,7 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     }
     summarize(speedKmh, braking, stands);
     if (settings_.plot) {
-        plot_.sample(positionM_, speedKmh, panel_[19], braking);
+        plot_.sample(positionM_, speedKmh, panel_[PanelElement::limitBar], braking);
         plot_.cab(positionM_, timeMs, panel_, sound_);
     }
     if (stands) {
@@ -317,7 +318,7 @@ void Runner::summarize(float speedKmh, Braking braking, bool stands) {
         s.standAfterBrakingM = positionM_;
     }
     // A limit bar at 0 shows no limit (no system supervising).
-    const int32_t bar = panel_[19];
+    const int32_t bar = panel_[PanelElement::limitBar];
     if (bar > 0) {
         const double over = std::fabs(speedKmh) - bar * settings_.barFullGauge / settings_.barFullNumber;
         s.maxOverLimitKmh = std::max(s.maxOverLimitKmh, over);

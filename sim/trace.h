@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/cab_elements.h"
 #include "core/records.h"
 #include "output.h"
 
 namespace corvane::sim {
 
-// The panel and sound elements that a row shows.
-constexpr int tracePanelCount = 72;
-constexpr int traceSoundCount = 25;
+// The panel and sound elements that a row shows: every one the module writes or reads.
+constexpr int tracePanelCount = PanelElement::used;
+constexpr int traceSoundCount = SoundElement::used;
 
 class TraceWriter {
 public:

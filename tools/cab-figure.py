@@ -6,7 +6,7 @@ the cab's indicator groups.
     python3 tools/cab-figure.py --check    # exit 1 if docs/cab-wiring.svg is not what it draws
 
 The groups below are the one source of the figure; keep them in step with docs/cab-wiring.md
-(the names are those of corvane-sim's event log).
+(the names are those of src/core/cab_elements.h, which corvane-sim's event log uses).
 """
 import sys
 from pathlib import Path

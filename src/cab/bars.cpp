@@ -4,6 +4,7 @@
 #include "cab/output_steps.h"
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/cab_elements.h"
 #include "core/status_flags.h"
 #include "p/p_state.h"
 #include "ps/ps_state.h"
@@ -11,6 +12,8 @@
 namespace corvane {
 
 namespace {
+
+using E = PanelElement;
 
 bool psSupervising() { return basics.psEnabled != 0 && ps.psCutOut == 0; }
 bool pSupervising() { return basics.pEnabled != 0 && p.pOverrideOn != 1; }
@@ -24,19 +27,20 @@ int32_t barValue(double speedKmh) { return toInt32(cab.barFullNumber * speedKmh 
 
 void writeSpeedBar(int32_t* panel) {
     // Panel 52 and 53 are read before this frame's mirror writes them.
-    const bool shown = pSupervising() || psSupervising() || (panel[53] != 0 && panel[52] != 0 && cab.atcDisplay != 0);
+    const bool shown = pSupervising() || psSupervising() ||
+                       (panel[E::statusFlag53] != 0 && panel[E::statusFlag52] != 0 && cab.atcDisplay != 0);
     if (!shown || !hasScale()) {
-        panel[18] = 0;
+        panel[E::speedBar] = 0;
         return;
     }
     // The product is single precision; only the division is double. Not clamped.
     const float scaled = static_cast<float>(cab.barFullNumber) * basics.speedKmh;
-    panel[18] = toInt32(static_cast<double>(scaled) / cab.barFullGauge);
+    panel[E::speedBar] = toInt32(static_cast<double>(scaled) / cab.barFullGauge);
 }
 
 void writeLimitBar(int32_t* panel, double limitKmh) {
     if (!hasScale()) {
-        panel[19] = 0;
+        panel[E::limitBar] = 0;
         return;
     }
     const bool statusLimitOverruled = (ps.psPatternKmh < limitKmh && psSupervising()) ||
@@ -55,7 +59,7 @@ void writeLimitBar(int32_t* panel, double limitKmh) {
     } else {
         bar = cab.barFullNumber;
     }
-    panel[19] = bar > cab.barFullNumber ? cab.barFullNumber : bar;
+    panel[E::limitBar] = bar > cab.barFullNumber ? cab.barFullNumber : bar;
 }
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
 #include "core/basics.h"
+#include "core/cab_elements.h"
 #include "core/sound_command.h"
 #include "core/status_flags.h"
 #include "eb/eb_state.h"
@@ -33,20 +34,38 @@ struct Link {
     Group group;
 };
 
+using E = PanelElement;
+using S = SoundElement;
+
 constexpr Link panelLinks[] = {
-    {0, &sn.snNormalLamp, Group::sn},    {1, &sn.snAlarmLamp, Group::sn}, {10, &eb.ebLamp, Group::eb},
-    {11, &ps.psOn1, Group::ps},          {12, &ps.psOn2, Group::ps},      {13, &ps.psPatternActive, Group::ps},
-    {14, &ps.psApproachWarn, Group::ps}, {15, &ps.psBrake, Group::ps},
+    {E::snNormalLamp, &sn.snNormalLamp, Group::sn},
+    {E::snAlarmLamp, &sn.snAlarmLamp, Group::sn},
+    {E::ebLamp, &eb.ebLamp, Group::eb},
+    {E::psOn1Lamp, &ps.psOn1, Group::ps},
+    {E::psOn2Lamp, &ps.psOn2, Group::ps},
+    {E::psPatternLamp, &ps.psPatternActive, Group::ps},
+    {E::psApproachWarnLamp, &ps.psApproachWarn, Group::ps},
+    {E::psBrakeLamp, &ps.psBrake, Group::ps},
 };
 
 // In the order the elements are written within each group.
 constexpr Link soundLinks[] = {
-    {0, &sn.snAlarmSound, Group::sn},    {1, &sn.snResetWaitSound, Group::sn},  {8, &cab.sound8Command, Group::sn},
-    {20, &sn.snConfirmSound, Group::sn}, {21, &sn.snToneASound, Group::sn},     {22, &sn.snToneBSound, Group::sn},
-    {3, &eb.ebSound, Group::eb},         {2, &p.pChimeASound, Group::pChime},   {23, &p.pChimeBSound, Group::pChime},
-    {4, &p.pBellSound, Group::pBell},    {6, &p.pEmergencySound, Group::pBell}, {7, &p.pOverrideSound, Group::pBell},
-    {10, &ps.psPatternSound, Group::ps}, {11, &ps.psWarnSound, Group::ps},      {12, &ps.psClearSound, Group::ps},
-    {13, &ps.psBrakeSound, Group::ps},
+    {S::snAlarmBell, &sn.snAlarmSound, Group::sn},
+    {S::snResetWaitSound, &sn.snResetWaitSound, Group::sn},
+    {S::startUpSound, &cab.sound8Command, Group::sn},
+    {S::snConfirmChime, &sn.snConfirmSound, Group::sn},
+    {S::snToneA, &sn.snToneASound, Group::sn},
+    {S::snToneB, &sn.snToneBSound, Group::sn},
+    {S::ebAlarm, &eb.ebSound, Group::eb},
+    {S::pChimeA, &p.pChimeASound, Group::pChime},
+    {S::pChimeB, &p.pChimeBSound, Group::pChime},
+    {S::pBell, &p.pBellSound, Group::pBell},
+    {S::pEmergencyAlarm, &p.pEmergencySound, Group::pBell},
+    {S::pOverrideWarning, &p.pOverrideSound, Group::pBell},
+    {S::psPatternChime, &ps.psPatternSound, Group::ps},
+    {S::psWarnChime, &ps.psWarnSound, Group::ps},
+    {S::psClearChime, &ps.psClearSound, Group::ps},
+    {S::psBrakeSound, &ps.psBrakeSound, Group::ps},
 };
 
 // The links of a group lie together in each table, so a group is one run of links, found
@@ -147,15 +166,16 @@ bool writePElements(int32_t* panel, int32_t* sound) {
     if (basics.pEnabled == 0) return false;
     // atcFlag53 is still the previous frame's here: the flags are derived later in the phase.
     if (statusFlags.atcFlag53 != 0) {
-        for (int element = 2; element <= 6; ++element) panel[element] = 0;
+        static_assert(E::pActiveLamp - E::pInServiceLamp == 4, "the five P lamps lie together");
+        for (int element = E::pInServiceLamp; element <= E::pActiveLamp; ++element) panel[element] = 0;
         // The flag also drops the P demand (in the frame); this frame's command is already formed.
         return true;
     }
-    panel[2] = 1;  // P in service
-    panel[3] = p.pApproachOn;
-    panel[4] = p.pOverrideOn;
-    panel[5] = p.pBrake != 0 ? 1 : 0;
-    panel[6] = p.pActive;
+    panel[E::pInServiceLamp] = 1;
+    panel[E::pApproachLamp] = p.pApproachOn;
+    panel[E::pOverrideLamp] = p.pOverrideOn;
+    panel[E::pBrakeLamp] = p.pBrake != 0 ? 1 : 0;
+    panel[E::pActiveLamp] = p.pActive;
     const int32_t west = p.pWest;
     const bool westChimeOnly = west == 2 && p.pWestOn != 0;
     if (west == 1 || westChimeOnly) copySounds<Group::pChime>(sound);

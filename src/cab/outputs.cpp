@@ -3,6 +3,7 @@
 #include "cab/cab.h"
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
+#include "core/cab_elements.h"
 #include "core/sound_command.h"
 
 namespace corvane {
@@ -16,7 +17,7 @@ bool writeOutputs(int32_t* panel, int32_t* sound) {
     writePsElements(panel, sound);
     writeSpeedBar(panel);
     const StatusReadBack read = readStatusElements(panel);
-    deriveStatusFlags(sound[24], read);
+    deriveStatusFlags(sound[SoundElement::statusWord], read);
     const double limitKmh = statusLimitKmh(panel, sound, read);
     mirrorStatusFlags(panel);
     writeLimitBar(panel, limitKmh);

@@ -1,15 +1,21 @@
 // The status interface shared with other components of the cab: a decimal status word in
 // sound element 24 and a few panel elements are read back every frame and give the status
 // flags and the status speed limit; the flags may be mirrored to the panel.
-#include "core/status_flags.h"
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
 #include "core/basics.h"
+#include "core/cab_elements.h"
+#include "core/status_flags.h"
 
 namespace corvane {
 
+namespace {
+using E = PanelElement;
+}  // namespace
+
 StatusReadBack readStatusElements(const int32_t* panel) {
-    return {panel[52], panel[53], panel[54], panel[57], panel[58], panel[59], panel[70], panel[71]};
+    return {panel[E::statusFlag52], panel[E::statusFlag53], panel[E::statusFlag54], panel[E::statusFlag57],
+            panel[E::statusFlag58], panel[E::statusFlag59], panel[E::statusFlag70], panel[E::statusFlag71]};
 }
 
 int32_t statusDigit(int32_t word, int position) {
@@ -39,23 +45,26 @@ void deriveStatusFlags(int32_t statusWord, const StatusReadBack& read) {
 
 double statusLimitKmh(const int32_t* panel, const int32_t* sound, const StatusReadBack& read) {
     double limit = basics.maxSpeedCapKmh;  // PsMaxspeed
-    if (statusFlags.atcFlag59 != 0 && cab.atcDisplay < 0) limit = panel[60] * 0.1;
+    if (statusFlags.atcFlag59 != 0 && cab.atcDisplay < 0) limit = panel[E::statusLimitTenths] * 0.1;
     // Sound element 23 holds what the module itself may have written to it in this frame.
-    if (limit > sound[23] && (panel[61] != 0 || panel[62] != 0) && statusFlags.atcFlag59 == 0) limit = sound[23];
-    if (limit > panel[67] && (read.panel59 != 0 || panel[67] > 0)) limit = panel[67];
+    const int32_t& sound23 = sound[SoundElement::pChimeB];
+    const bool sound23Lowers = limit > sound23 && (panel[E::sound23Limit61] != 0 || panel[E::sound23Limit62] != 0);
+    if (sound23Lowers && statusFlags.atcFlag59 == 0) limit = sound23;
+    const int32_t& limit67 = panel[E::statusLimit67];
+    if (limit > limit67 && (read.panel59 != 0 || limit67 > 0)) limit = limit67;
     return limit;
 }
 
 void mirrorStatusFlags(int32_t* panel) {
     if (cab.atcDisplay == 0) return;
-    panel[52] = statusFlags.atcFlag52;
-    panel[53] = statusFlags.atcFlag53;
-    panel[54] = statusFlags.atcFlag54;
-    panel[57] = statusFlags.atcFlag57;
-    panel[58] = statusFlags.atcFlag58;
-    panel[59] = statusFlags.atcFlag59;
-    panel[70] = statusFlags.atcFlag70;
-    panel[71] = statusFlags.atcFlag54 != 0 ? 2 : statusFlags.atcFlag71;
+    panel[E::statusFlag52] = statusFlags.atcFlag52;
+    panel[E::statusFlag53] = statusFlags.atcFlag53;
+    panel[E::statusFlag54] = statusFlags.atcFlag54;
+    panel[E::statusFlag57] = statusFlags.atcFlag57;
+    panel[E::statusFlag58] = statusFlags.atcFlag58;
+    panel[E::statusFlag59] = statusFlags.atcFlag59;
+    panel[E::statusFlag70] = statusFlags.atcFlag70;
+    panel[E::statusFlag71] = statusFlags.atcFlag54 != 0 ? 2 : statusFlags.atcFlag71;
 }
 
 }  // namespace corvane

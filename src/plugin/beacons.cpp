@@ -2,6 +2,7 @@
 
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/beacon_types.h"
 #include "p/p.h"
 #include "p/p_state.h"
 #include "ps/ps.h"
@@ -59,15 +60,16 @@ void lowerLineMaxSpeed(int32_t optional) {
 
 }  // namespace
 
+// Each route hands the beacon to the systems core/beacon_types.h lists for it.
 void setBeaconData(const BeaconRecord& beacon) {
-    switch (beacon.type) {
-        case 0:
+    switch (beaconRoute(beacon.type)) {
+        case BeaconRoute::gradientAndAlarm:
             if (basics.snEnabled != 1) return;
             psGradientBeacon(beacon);
             snAlarmBeacon(beacon, snInputs());
             psUpdateDecelerations();
             return;
-        case 1:
+        case BeaconRoute::releaseOrStop:
             if (beacon.signal != 0) {
                 psReleaseBeacon(beacon);
             } else if (moving()) {
@@ -76,15 +78,8 @@ void setBeaconData(const BeaconRecord& beacon) {
             }
             psFixedLimitAReset();
             return;
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 10:
-        case 25: pBeacon(beacon); return;
-        case 9:
+        case BeaconRoute::p: pBeacon(beacon); return;
+        case BeaconRoute::pOrSpeedCheck:
             if (!moving()) return;
             if (isPValueOfType9(beacon.optional)) {
                 pBeacon(beacon);
@@ -92,33 +87,27 @@ void setBeaconData(const BeaconRecord& beacon) {
                 snSpeedCheckBeacon(beacon, snInputs());
             }
             return;
-        case 11:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 70: psBeacon(beacon); return;
-        case 64:
+        case BeaconRoute::ps: psBeacon(beacon); return;
+        case BeaconRoute::lineMaximum:
             lowerLineMaxSpeed(beacon.optional);
             psMaxSpeedBeacon();
             return;
-        case 12:
+        case BeaconRoute::pair12:
             if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type12, beacon);
             return;
-        case 17:
-        case 18:
+        case BeaconRoute::psAndP:
             if (!moving()) return;
             psBeacon(beacon);
             pBeacon(beacon);
             return;
-        case 19:
+        case BeaconRoute::fixedLimitA:
             if (beacon.optional == 30 || beacon.optional == 50) psBeacon(beacon);
             if (beacon.optional == 0) pBeacon(beacon);
             return;
-        case 20:
+        case BeaconRoute::fixedLimitB:
             if (!psFixedLimitBBeacon(beacon)) pBeacon(beacon);
             return;
-        case 50:
+        case BeaconRoute::pair50:
             if (!moving()) return;
             if (beacon.signal == 0) {
                 pairBeacon(PairKind::type50, beacon);
@@ -127,12 +116,11 @@ void setBeaconData(const BeaconRecord& beacon) {
             }
             psStoreCode(108);
             return;
-        case 55:
+        case BeaconRoute::pair55:
             if (beacon.signal == 0 && moving()) pairBeacon(PairKind::type55, beacon);
             return;
-        case 60:
-        case 61: snGateBeacon(beacon, snInputs()); return;
-        default: return;
+        case BeaconRoute::snGate: snGateBeacon(beacon, snInputs()); return;
+        case BeaconRoute::none: return;
     }
 }
 

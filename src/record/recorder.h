@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/cab_elements.h"
 #include "core/records.h"
 #include "record/record.h"
 #include "settings/settings_record.h"
@@ -16,8 +17,8 @@ struct WriterJob;
 
 // The host elements a recording follows: those the trace shows, among them every element the
 // module reads (panel 52 to 71, sound 23 and 24).
-constexpr int recordedPanelCount = 72;
-constexpr int recordedSoundCount = 25;
+constexpr int recordedPanelCount = PanelElement::used;
+constexpr int recordedSoundCount = SoundElement::used;
 
 // Host's thread only. Plain data, zero when the module is loaded.
 struct Recorder {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <type_traits>
 
 #include "core/file_name.h"
 #include "platform/platform.h"
@@ -14,46 +15,48 @@ namespace {
 
 constexpr const char* section = "DATA";
 
-// Every key of the INI file, in the order of the record. Key names go to the profile functions
-// padded with blanks to 17 characters.
+// Every key of the INI file, in the order of the list, with its field of the record.
 struct KeyEntry {
-    const char* paddedName;
+    char paddedName[paddedKeyLength + 1];  // as the profile functions get it
     int32_t SettingsRecord::*integer;
     double SettingsRecord::*real;
     char (SettingsRecord::*text)[settingsTextSize];  // written only, never read
-    bool writtenBack = true;                         // false: read only, so files that lack it keep lacking it
+    bool writtenBack;
 };
 
-constexpr KeyEntry keyTable[] = {
-    {"SnEnabled        ", &SettingsRecord::SnEnabled, nullptr, nullptr},
-    {"PEnabled         ", &SettingsRecord::PEnabled, nullptr, nullptr},
-    {"PsEnabled        ", &SettingsRecord::PsEnabled, nullptr, nullptr},
-    {"EBEnabled        ", &SettingsRecord::EBEnabled, nullptr, nullptr},
-    {"LogEnabled       ", &SettingsRecord::LogEnabled, nullptr, nullptr},
-    {"PsMaxspeed       ", &SettingsRecord::PsMaxspeed, nullptr, nullptr},
-    {"Speedmeter       ", &SettingsRecord::Speedmeter, nullptr, nullptr},
-    {"Psdecelerate     ", nullptr, &SettingsRecord::Psdecelerate, nullptr},
-    {"Pdecelerate      ", nullptr, &SettingsRecord::Pdecelerate, nullptr},
-    {"BarFullGauge     ", nullptr, &SettingsRecord::BarFullGauge, nullptr},
-    {"BarFullNumber    ", &SettingsRecord::BarFullNumber, nullptr, nullptr},
-    {"SnSpeedTimer     ", &SettingsRecord::SnSpeedTimer, nullptr, nullptr},
-    {"DIR              ", &SettingsRecord::DIR, nullptr, nullptr},
-    {"Margin           ", &SettingsRecord::Margin, nullptr, nullptr},
-    {"ATCdisplay       ", &SettingsRecord::ATCdisplay, nullptr, nullptr},
-    {"West             ", &SettingsRecord::West, nullptr, nullptr},
-    {"Record           ", &SettingsRecord::Record, nullptr, nullptr, false},
-    {"Version          ", nullptr, nullptr, &SettingsRecord::Version},
-    {"OutputLogSn      ", nullptr, nullptr, &SettingsRecord::OutputLogSn},
-    {"OutputLogP       ", nullptr, nullptr, &SettingsRecord::OutputLogP},
-    {"OutputLogPs      ", nullptr, nullptr, &SettingsRecord::OutputLogPs},
-};
+// FIELD's type says which kind of key it is: int32_t, double or a text.
+template <typename Field>
+constexpr KeyEntry keyEntry(const char* name, SettingExchange exchange, Field SettingsRecord::*field) {
+    KeyEntry entry{};
+    int length = 0;
+    for (; name[length] != '\0'; ++length) entry.paddedName[length] = name[length];
+    for (; length < paddedKeyLength; ++length) entry.paddedName[length] = ' ';
+    if constexpr (std::is_same_v<Field, int32_t>) {
+        entry.integer = field;
+    } else if constexpr (std::is_same_v<Field, double>) {
+        entry.real = field;
+    } else {
+        entry.text = field;
+    }
+    entry.writtenBack = exchange != SettingExchange::readOnly;
+    return entry;
+}
 
-constexpr int countReadable() {
+#define CORVANE_KEY_ENTRY(name, exchange) keyEntry(#name, SettingExchange::exchange, &SettingsRecord::name),
+constexpr KeyEntry keyTable[] = {CORVANE_SETTING_KEYS(CORVANE_KEY_ENTRY)};
+#undef CORVANE_KEY_ENTRY
+
+#define CORVANE_KEY_FITS(name, exchange) static_assert(sizeof #name - 1 <= paddedKeyLength);
+CORVANE_SETTING_KEYS(CORVANE_KEY_FITS)
+#undef CORVANE_KEY_FITS
+
+// The list's exchange agrees with the field's type: texts are written only.
+constexpr bool textsWrittenOnly() {
     int n = 0;
     for (const KeyEntry& key : keyTable) n += key.text == nullptr ? 1 : 0;
-    return n;
+    return n == readableSettingCount;
 }
-static_assert(countReadable() == readableSettingCount);
+static_assert(textsWrittenOnly());
 
 // Values are read into a buffer of this size, so at most 255 characters come back.
 constexpr size_t readBufferSize = 256;

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "settings/setting_keys.h"
 
 namespace corvane {
-
-// The keys read from the INI file: SnEnabled to West, then Record.
-constexpr int readableSettingCount = 17;
 
 // A readable setting's key and value, copied out as plain data.
 struct SettingValue {

@@ -3,9 +3,9 @@
 
 #include "cab/cab.h"
 #include "cab/cab_state.h"
+#include "core/basics.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
-#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"

@@ -2,9 +2,9 @@
 // release only by the emergency notch.
 #include <gtest/gtest.h>
 
+#include "core/basics.h"
 #include "eb/eb.h"
 #include "eb/eb_state.h"
-#include "core/basics.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/cab_elements.h"
 #include "core/records.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
@@ -52,10 +53,10 @@ protected:
         state.time = 1000;
         state.speed = 30.0f;
         runFrame(state, panel.data(), sound.data());
-        EXPECT_EQ(sound[8], 0);  // the first frame after load
+        EXPECT_EQ(sound[SoundElement::startUpSound], 0);  // the first frame after load
         state.time = 1020;
         runFrame(state, panel.data(), sound.data());
-        EXPECT_EQ(sound[8], 2);
+        EXPECT_EQ(sound[SoundElement::startUpSound], 2);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 
+#include "core/cab_elements.h"
 #include "core/records.h"
 #include "test_files.h"
 
@@ -124,8 +125,9 @@ std::string drive(const std::string& folder) {
     for (int32_t t = 0; t < 20000; t += 20) {
         if (t == 2000) module.entry<void(BeaconRecord)>("SetBeaconData")({70, 0, 0.0f, 80});
         const HandleCommand c = elapse(VehicleStateRecord{{0, 0}, 90.0f, t, {}}, panel.data(), sound.data());
-        seen += std::to_string(c.brake) + "," + std::to_string(c.power) + "," + std::to_string(panel[15]) + "," +
-                std::to_string(sound[2]) + ";";
+        seen += std::to_string(c.brake) + "," + std::to_string(c.power) + "," +
+                std::to_string(panel[PanelElement::psBrakeLamp]) + "," + std::to_string(sound[SoundElement::pChimeA]) +
+                ";";
     }
     module.entry<void()>("Dispose")();
     return seen + readFile(folder + "/Corvane.ini");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/basics.h"
+#include "core/cab_elements.h"
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
@@ -15,10 +16,6 @@
 #include "settings/settings_record.h"
 
 namespace corvane {
-
-// Panel elements and sound elements of Ps.
-constexpr int psOn1Panel = 11, psPatternPanel = 13, psWarnPanel = 14, psBrakePanel = 15;
-constexpr int psPatternSoundIx = 10, psWarnSoundIx = 11, psClearSoundIx = 12, psBrakeSoundIx = 13;
 
 class PsTest : public ::testing::Test {
 protected:

@@ -24,18 +24,18 @@ TEST_F(PsSupervision, OverspeedBrakesOneKmhAboveThePattern) {
     limit60();
     HandleCommand c = frame(61.0f);
     EXPECT_EQ(ps.psPatternKmh, 60.0);
-    EXPECT_EQ(panel[psBrakePanel], 0);
-    EXPECT_NE(sound[psBrakeSoundIx], 1);
+    EXPECT_EQ(panel[PanelElement::psBrakeLamp], 0);
+    EXPECT_NE(sound[SoundElement::psBrakeSound], 1);
 
     c = frame(61.01f);
-    EXPECT_EQ(panel[psBrakePanel], 1);
-    EXPECT_EQ(sound[psBrakeSoundIx], 1);
+    EXPECT_EQ(panel[PanelElement::psBrakeLamp], 1);
+    EXPECT_EQ(sound[SoundElement::psBrakeSound], 1);
     EXPECT_EQ(c.brake, 0);  // the command of this frame was formed before the decision
 
     c = frame(61.01f);
     EXPECT_EQ(c.brake, emergencyNotch);
     EXPECT_EQ(c.power, 0);
-    EXPECT_EQ(sound[psBrakeSoundIx], 2);
+    EXPECT_EQ(sound[SoundElement::psBrakeSound], 2);
 
     c = frame(20.0f);  // falling below the pattern releases nothing
     EXPECT_EQ(c.brake, emergencyNotch);
@@ -54,7 +54,7 @@ TEST_F(PsSupervision, WrongDirection) {
         setReverser(c.reverser);
         frame(c.speedKmh, 100);
         EXPECT_EQ(ps.psBrake, c.brake);
-        EXPECT_NE(sound[psBrakeSoundIx], 1);  // no brake sound for a wrong direction
+        EXPECT_NE(sound[SoundElement::psBrakeSound], 1);  // no brake sound for a wrong direction
     }
 }
 
@@ -67,30 +67,30 @@ TEST_F(PsSupervision, EnabledTwoIndicatesButNeverBrakes) {
     c = frame(90.0f, 100);
     EXPECT_EQ(ps.psBrake, 0);
     EXPECT_EQ(c.brake, 0);
-    EXPECT_EQ(panel[psOn1Panel], 1);
-    EXPECT_EQ(panel[psPatternPanel], 1);
-    EXPECT_EQ(panel[psWarnPanel], 1);
+    EXPECT_EQ(panel[PanelElement::psOn1Lamp], 1);
+    EXPECT_EQ(panel[PanelElement::psPatternLamp], 1);
+    EXPECT_EQ(panel[PanelElement::psApproachWarnLamp], 1);
 }
 
 TEST_F(PsSupervision, PatternLampAndItsSounds) {
     at(1000.0, 40.0f);
     beacon(64, 0, 100);  // both fixed limits follow: no pattern
     frame(40.0f);
-    EXPECT_EQ(panel[psPatternPanel], 0);
-    EXPECT_NE(sound[psPatternSoundIx], 1);
+    EXPECT_EQ(panel[PanelElement::psPatternLamp], 0);
+    EXPECT_NE(sound[SoundElement::psPatternChime], 1);
 
     afterCode(108, 2.0);
     beacon(19, 0, 30);
     frame(20.0f);
-    EXPECT_EQ(panel[psPatternPanel], 1);
-    EXPECT_EQ(sound[psPatternSoundIx], 1);
+    EXPECT_EQ(panel[PanelElement::psPatternLamp], 1);
+    EXPECT_EQ(sound[SoundElement::psPatternChime], 1);
     frame(20.0f);
-    EXPECT_EQ(sound[psPatternSoundIx], 2);
+    EXPECT_EQ(sound[SoundElement::psPatternChime], 2);
 
     beacon(1, 1, 0);  // fixed limit A back to the maximum
     frame(20.0f);
-    EXPECT_EQ(panel[psPatternPanel], 0);
-    EXPECT_EQ(sound[psClearSoundIx], 1);
+    EXPECT_EQ(panel[PanelElement::psPatternLamp], 0);
+    EXPECT_EQ(sound[SoundElement::psClearChime], 1);
 }
 
 TEST_F(PsSupervision, ApproachWarningAtOrAboveWarningSpeed) {
@@ -103,8 +103,8 @@ TEST_F(PsSupervision, ApproachWarningAtOrAboveWarningSpeed) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.speedKmh);
         frame(s.speedKmh);
-        EXPECT_EQ(panel[psWarnPanel], s.lamp);
-        EXPECT_EQ(sound[psWarnSoundIx], s.sound);
+        EXPECT_EQ(panel[PanelElement::psApproachWarnLamp], s.lamp);
+        EXPECT_EQ(sound[SoundElement::psWarnChime], s.sound);
     }
 }
 
@@ -145,20 +145,22 @@ TEST_F(PsSupervision, CutOutKeepsThePatternLampAndDropsTheBrakeSilently) {
     limit60();
     frame(70.0f);
     ASSERT_EQ(ps.psBrake, 1);
-    ASSERT_EQ(panel[psPatternPanel], 1);
+    ASSERT_EQ(panel[PanelElement::psPatternLamp], 1);
     frame(70.0f);
 
     ps.psCutOut = 1;
     HandleCommand c = frame(70.0f);
-    EXPECT_EQ(panel[psOn1Panel], 0);
-    EXPECT_EQ(panel[psBrakePanel], 0);
-    EXPECT_EQ(panel[psPatternPanel], 1);
-    EXPECT_EQ(panel[psWarnPanel], 1);
-    for (int s : {psPatternSoundIx, psWarnSoundIx, psClearSoundIx, psBrakeSoundIx}) EXPECT_EQ(sound[s], 2);
+    EXPECT_EQ(panel[PanelElement::psOn1Lamp], 0);
+    EXPECT_EQ(panel[PanelElement::psBrakeLamp], 0);
+    EXPECT_EQ(panel[PanelElement::psPatternLamp], 1);
+    EXPECT_EQ(panel[PanelElement::psApproachWarnLamp], 1);
+    for (int s : {SoundElement::psPatternChime, SoundElement::psWarnChime, SoundElement::psClearChime,
+                  SoundElement::psBrakeSound})
+        EXPECT_EQ(sound[s], 2);
     EXPECT_EQ(c.brake, emergencyNotch);  // formed before the decision
     c = frame(70.0f);
     EXPECT_EQ(c.brake, 0);
-    EXPECT_EQ(panel[psPatternPanel], 1);
+    EXPECT_EQ(panel[PanelElement::psPatternLamp], 1);
 }
 
 TEST_F(PsSupervision, DisabledWritesNoElements) {
@@ -193,9 +195,9 @@ TEST_F(PsSupervision, KeyThreeResetsOnlyAtStandstillWithEmergencyNotch) {
     setBrake(0);
     HandleCommand c = frame(0.0f);
     EXPECT_EQ(c.brake, 0);
-    EXPECT_EQ(sound[psBrakeSoundIx], -10000);
+    EXPECT_EQ(sound[SoundElement::psBrakeSound], -10000);
     frame(0.0f);
-    EXPECT_EQ(sound[psBrakeSoundIx], 2);
+    EXPECT_EQ(sound[SoundElement::psBrakeSound], 2);
 }
 
 // The typical event: a stop coil at 90 km/h arms a long target 645 m ahead; the train holds
@@ -205,20 +207,20 @@ TEST_F(PsSupervision, StopCoilAtNinetyBrakesTheTrain) {
     beacon(70, 0, 80);
     EXPECT_NEAR(ps.psLongTargetAM, basics.odometer + 645.0, 1e-9);
     frame(90.0f, 100);
-    EXPECT_EQ(panel[psPatternPanel], 1);
-    EXPECT_EQ(sound[psPatternSoundIx], 1);
+    EXPECT_EQ(panel[PanelElement::psPatternLamp], 1);
+    EXPECT_EQ(sound[SoundElement::psPatternChime], 1);
 
     bool warned = false;
     int frames = 0;
     while (ps.psBrake == 0 && frames++ < 1000) {
         HandleCommand c = frame(90.0f, 100);
         EXPECT_EQ(c.brake, 0);
-        warned = warned || panel[psWarnPanel] == 1;
+        warned = warned || panel[PanelElement::psApproachWarnLamp] == 1;
     }
     ASSERT_EQ(ps.psBrake, 1);
     EXPECT_TRUE(warned);
     EXPECT_GT(90.0, ps.psPatternKmh + 1.0);
-    EXPECT_EQ(sound[psBrakeSoundIx], 1);
+    EXPECT_EQ(sound[SoundElement::psBrakeSound], 1);
     HandleCommand c = frame(90.0f, 100);
     EXPECT_EQ(c.brake, emergencyNotch);
     EXPECT_EQ(c.power, 0);

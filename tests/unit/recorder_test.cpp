@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/cab_elements.h"
 #include "record/format.h"
 #include "record/host_arrays.h"
 #include "record/recorder.h"
@@ -264,10 +265,10 @@ TEST_F(Recording, AHeldBackWriterLosesTheOverflowAndSaysSo) {
 TEST_F(Recording, HostElementsOnlyWhenSomethingElseChangedThem) {
     ASSERT_TRUE(startIn(folder()));
     frames(1);
-    sound[24] = 10;
-    panel[60] = 655;
+    sound[SoundElement::statusWord] = 10;
+    panel[PanelElement::statusLimitTenths] = 655;
     frames(2);
-    panel[19] = 44;  // as if the module had left it: the next frame's own output
+    panel[PanelElement::limitBar] = 44;  // as if the module had left it: the next frame's own output
     afterFrame(VehicleStateRecord{{0, 0}, 0.0f, 100, {}}, HandleCommand{}, panel.data(), sound.data());
     frames(1);
     stop();

@@ -6,6 +6,7 @@
 
 #include "cab/cab_state.h"
 #include "core/basics.h"
+#include "core/cab_elements.h"
 #include "core/status_flags.h"
 #include "p/p_state.h"
 #include "plugin/beacons.h"
@@ -457,7 +458,7 @@ TEST_F(Sn, PZoneHoldsSnReset) {
     beacon(0, 0, 0);
     beacon(1, 0, 0);
     EXPECT_EQ(sn.snState, 3);  // untouched by the beacons
-    panel[0] = panel[1] = 7;
+    panel[PanelElement::snNormalLamp] = panel[PanelElement::snAlarmLamp] = 7;
     frame(1020, 30.0f);
     EXPECT_EQ(sn.snState, 0);
     EXPECT_EQ(sn.snNormalLamp, 0);

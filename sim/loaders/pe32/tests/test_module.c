@@ -42,8 +42,11 @@ EXPORT void __stdcall SetVehicleSpec(VehicleSpec spec) { (void)spec; }
 EXPORT void __stdcall Initialize(int32_t mode) { (void)mode; }
 #ifdef RESULT_NOT_IN_EAX
 /* Elapse(result, state, panel, sound): stores nothing, returns 0 in EAX, removes 52 bytes. */
+/* One assembler statement to a string, as written. */
+/* clang-format off */
 __asm__(".text\n.globl _Elapse@52\n_Elapse@52:\n\txorl %eax, %eax\n\tret $52\n"
         ".section .drectve\n.ascii \" -export:Elapse@52\"\n.text\n");
+/* clang-format on */
 #else
 EXPORT HandleCommand __stdcall Elapse(VehicleState state, int32_t* panel, int32_t* sound) {
     HandleCommand command = {0, power, 0, 0};
