@@ -63,6 +63,8 @@ done
 cmp -s "$work/free0.out" "$work/free1.out" ||
     fail "free: with Record=1 the host saw $(tr '\n' ' ' <"$work/free1.out"), with Record=0 $(tr '\n' ' ' <"$work/free0.out")"
 grep -q '^still loaded no' "$work/free1.out" || fail "free: the module stayed loaded"
+[ "$(grep -c '^panel19 ' "$work/free1.out" )" -eq 2 ] && [ "$(grep '^panel19 ' "$work/free1.out" | sort -u | wc -l)" -eq 2 ] ||
+    fail "free: the INI file was not read again at the next load: $(tr '\n' ' ' <"$work/free1.out")"
 recordings=("$work"/free1/Corvane-records/*.scn)
 first=${recordings[0]}
 [ "$(grep -c '^frame ' "$first")" -eq 300 ] || fail "free: $first does not hold the 300 frames of the freed drive"

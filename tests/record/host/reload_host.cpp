@@ -4,8 +4,8 @@
 // on, a drive after Load again leaves the handles as the module has them.
 //
 //   reload-host again MODULE        Load, drive, Dispose, Load again, drive, Dispose
-//   reload-host free MODULE         Load, drive, free without Dispose; the INI file beside the
-//                                   module gets PsMaxspeed=80; load, Load, drive, Dispose
+//   reload-host free MODULE         Load, drive, free without Dispose; PsMaxspeed=80 in the INI
+//                                   file beside the module; load, Load, drive, Dispose
 //   reload-host moved MODULE DIR    Load after changing the working folder to DIR, drive, Dispose
 //
 // Prints the limit bar (panel 19) after each drive, and whether the module was still loaded
@@ -81,7 +81,12 @@ int main(int argc, char** argv) {
         std::printf("still loaded %s\n", sim::nativeLoader.stillLoaded(path) ? "yes" : "no");
         std::filesystem::path ini = path;
         ini.replace_extension(".ini");
-        std::ofstream(ini, std::ios::app) << "PsMaxspeed=80\n";
+        std::string text;
+        {
+            std::ifstream in(ini);
+            for (std::string line; std::getline(in, line);) text += line.starts_with("PsMaxspeed=") ? "" : line + "\n";
+        }
+        std::ofstream(ini) << text << "PsMaxspeed=80\n";
         if (!open(m, path)) return 1;
         m.api.Load();
         drive(m.api, timeMs);
