@@ -307,6 +307,20 @@ TEST_F(Recording, NoFrameTakesAPageFault) {
     stop();
 }
 
+// A module unloaded without Dispose, as the Windows loader does it (which may wait on no
+// thread): the writer parks between two writes and is ended there, and what the ring held is
+// written whole by the unloading thread.
+TEST_F(Recording, AnUnloadWithoutDisposeKeepsEveryRecordWhole) {
+    ASSERT_TRUE(startIn(folder()));
+    add(Kind::load);
+    frames(5000);
+    abandonAtUnload();
+    EXPECT_FALSE(recorder.on);
+    const std::string text = onlyRecording();
+    EXPECT_EQ(count(text, "\nframe "), 5000u);
+    EXPECT_TRUE(text.ends_with("frame 79984 30\nexpect brake == 1\n")) << text.substr(text.size() - 100);
+}
+
 // A folder that cannot be made: the calls go on, nothing is recorded, nothing is left behind.
 TEST_F(Recording, AnUnwritableFolderStopsTheRecordingAndNothingElse) {
     writeFile(dir.file("blocked"), "a file where the folder would be");
