@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "event_log.h"
 
@@ -830,10 +832,23 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
 }
 
 bool writeChart(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (!file) {
-        error = "cannot write the chart " + path;
+    // Written beside the chart under a name of its own, then put in its place: a full disk or a
+    // run that is stopped leaves the earlier chart whole, never a cut one.
+    std::error_code ec;
+    std::string part;
+    for (int n = 1; n <= 1000; ++n) {
+        part = path + ".part" + std::to_string(n);
+        if (!std::filesystem::exists(part, ec)) break;
+    }
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
+    file.close();
+    written = written && !file.fail();
+    ec.clear();
+    if (written) std::filesystem::rename(part, path, ec);
+    if (!written || ec) {
+        std::filesystem::remove(part, ec);
+        error = "cannot write the chart " + path + " (an earlier chart there is left as it was)";
         return false;
     }
     return true;
