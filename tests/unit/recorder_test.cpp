@@ -23,6 +23,7 @@
 #include "record/recorder.h"
 #include "record/writer.h"
 #include "script.h"
+#include "script_source.h"
 #include "settings/settings_record.h"
 #include "test_files.h"
 
@@ -536,7 +537,12 @@ TEST_F(Recording, EachFileSystemFailureLeavesWholeLinesOrNoFile) {
         const std::string own = readFile(folder() + "/" + names.back());
         ASSERT_TRUE(own.ends_with("\n"));
         EXPECT_EQ(own.substr(own.rfind('\n', own.size() - 2) + 1), std::string(c.lastLine) + "\n");
-        EXPECT_NO_THROW(sim::parseScript(own));
+        EXPECT_NO_THROW({
+            sim::ScriptSource source(own);
+            sim::ScriptReader reader(source);
+            for (sim::Command command; reader.next(command);) {
+            }
+        });
     }
 }
 
