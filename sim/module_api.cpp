@@ -1,5 +1,7 @@
 #include "module_api.h"
 
+#include <cstddef>
+
 namespace corvane::sim {
 
 void LoadedModule::load(const std::string& path, const std::string& shownPath) {
@@ -16,12 +18,21 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
     }
     library_ = library;
     api_ = api;
+    // The simulator's extras are optional: a module without them is driven without them.
+    using HooksExport = const SimHooks* (*)();
+    if (auto hooksExport = reinterpret_cast<HooksExport>(loader_.find(library, "CorvaneSimHooks"))) {
+        const SimHooks* hooks = hooksExport();
+        if (hooks != nullptr && hooks->size >= offsetof(SimHooks, waitForRecorder) + sizeof hooks->waitForRecorder) {
+            waitForRecorder_ = hooks->waitForRecorder;
+        }
+    }
 }
 
 void LoadedModule::unload() {
     if (library_ != nullptr) loader_.close(library_);
     library_ = nullptr;
     api_ = ModuleApi{};
+    waitForRecorder_ = nullptr;
 }
 
 }  // namespace corvane::sim

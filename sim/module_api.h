@@ -7,6 +7,7 @@
 
 #include "loaders/module_loader.h"
 #include "plugin/entry_points.h"
+#include "plugin/sim_hooks.h"
 
 namespace corvane::sim {
 
@@ -27,11 +28,17 @@ public:
     void unload();
     bool loaded() const { return library_ != nullptr; }
     const ModuleApi& api() const { return api_; }
+    // Between two calls: lets the module's flight recorder catch up, when the module has the
+    // simulator's extras (the 32-bit Windows DLL and older modules have none).
+    void waitForRecorder() const {
+        if (waitForRecorder_ != nullptr) waitForRecorder_();
+    }
 
 private:
     const ModuleLoader& loader_;
     void* library_ = nullptr;
     ModuleApi api_;
+    void (*waitForRecorder_)() = nullptr;
 };
 
 }  // namespace corvane::sim

@@ -112,6 +112,11 @@ private:
     void warnIfTimeGoesBack(int32_t timeMs);
     void passBeacons(double from, double to);
     void sendBeacon(const BeaconRecord& beacon, const char* how, double x);
+    // The module's entry points, for the next call: the module's flight recorder has caught up.
+    const ModuleApi& call() const {
+        module_.waitForRecorder();
+        return module_.api();
+    }
     void note(const std::string& text);  // an event line at the current time and place
     EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
 

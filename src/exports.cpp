@@ -1,12 +1,14 @@
 // The sixteen entry points the host calls (declared in plugin/entry_points.h). Each hands over
 // to the module's own code, and to the flight recorder while it runs; nothing is reported to
-// the host. The module's code is built without exceptions: none can leave it.
+// the host. The module's code is built without exceptions: none can leave it. Beside them, but
+// for the 32-bit Windows DLL, the simulator's extras (plugin/sim_hooks.h).
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
 #include "plugin/entry_points.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
 #include "plugin/recording.h"
+#include "plugin/sim_hooks.h"
 #include "settings/settings_record.h"
 
 using namespace corvane;
@@ -96,3 +98,11 @@ void CORVANE_CALL SetBeaconData(BeaconRecord beacon) noexcept {
     recordCall(Kind::beacon, beacon.type, beacon.signal, record::floatBits(beacon.distance), beacon.optional);
     setBeaconData(beacon);
 }
+
+#ifdef CORVANE_SIM_HOOKS_EXPORT
+namespace {
+constexpr SimHooks simHooks{sizeof(SimHooks), nullptr, record::waitForRoom};
+}
+
+const SimHooks* CorvaneSimHooks() { return &simHooks; }
+#endif

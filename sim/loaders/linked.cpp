@@ -10,6 +10,7 @@
 #include "plugin/entry_points.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_state.h"
+#include "plugin/sim_hooks.h"
 
 namespace corvane::sim {
 
@@ -45,6 +46,7 @@ Proc findExport(void* module, const char* name) {
     if (std::strcmp(name, #entryName) == 0) return untyped(&::entryName);
     CORVANE_ENTRY_POINTS(CORVANE_LINKED_EXPORT)
 #undef CORVANE_LINKED_EXPORT
+    if (std::strcmp(name, "CorvaneSimHooks") == 0) return untyped(&::CorvaneSimHooks);
     return nullptr;
 }
 

@@ -20,7 +20,8 @@ inline constexpr uint32_t pathBufferSize = PATH_MAX + 8;
 #endif
 
 // The full path of the module's own file, ended by a zero byte; false if it cannot be had
-// (the buffer then holds an empty text).
+// (the buffer then holds an empty text). Asked once, at attach: on Linux a module opened by a
+// relative name is placed against the working directory of that moment.
 bool moduleFilePath(char* buffer, uint32_t size);
 
 // True if a file or folder of that name exists.

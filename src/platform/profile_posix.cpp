@@ -426,6 +426,8 @@ bool replaceFile(const std::string& target, std::string_view bytes, const struct
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + ".ini-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        // An INI path near the system's limit: the short name of process 0, which none has.
+        if (temp.size() >= PATH_MAX) temp = folder + ".ini-0-" + std::to_string(attempt) + ".tmp";
         fd = posixCalls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }

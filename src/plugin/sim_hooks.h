@@ -1,0 +1,33 @@
+// What corvane-sim may reach beyond the sixteen entry points the host calls, through one extra
+// export. The 32-bit Windows DLL users install never has it (it keeps exactly the sixteen
+// exports); the Linux module, the 64-bit Windows DLL and the programs that link the module's
+// code in do. A host that finds no such export works without it.
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+struct ModuleView;
+
+struct SimHooks {
+    std::uint32_t size;           // sizeof(SimHooks): a reader built against another version checks it
+    const ModuleView* (*view)();  // the read-only view of the module's decisions; null until built
+    // Returns once the flight recorder's ring has room for the records of the next call (at once
+    // when no recording runs). The host's frames never wait; a simulator, which is not real time,
+    // calls this between calls so that its recordings lose nothing however fast it drives.
+    void (*waitForRecorder)();
+};
+
+}  // namespace corvane
+
+#if defined(_WIN64)
+#define CORVANE_SIM_HOOKS_EXPORT extern "C" __declspec(dllexport)
+#elif !defined(_WIN32)
+#define CORVANE_SIM_HOOKS_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+// Exported by name "CorvaneSimHooks", except from the 32-bit Windows DLL.
+#ifdef CORVANE_SIM_HOOKS_EXPORT
+CORVANE_SIM_HOOKS_EXPORT const corvane::SimHooks* CorvaneSimHooks();
+#endif
