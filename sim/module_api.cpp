@@ -28,6 +28,9 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
             const ModuleView* view = hooks->view();
             if (view != nullptr && view->size >= sizeof(ModuleView) && view->layout == moduleViewLayout()) view_ = view;
         }
+        if (hooks != nullptr && hooks->size >= offsetof(SimHooks, waitForRecorder) + sizeof hooks->waitForRecorder) {
+            waitForRecorder_ = hooks->waitForRecorder;
+        }
     }
 }
 
@@ -36,6 +39,7 @@ void LoadedModule::unload() {
     library_ = nullptr;
     api_ = ModuleApi{};
     view_ = nullptr;
+    waitForRecorder_ = nullptr;
 }
 
 }  // namespace corvane::sim

@@ -32,12 +32,18 @@ public:
     // The module's decisions after the last call, when the module offers them (not the 32-bit
     // Windows DLL, nor a module built from other sources of the state records); else null.
     const ModuleView* view() const { return view_; }
+    // Between two calls: lets the module's flight recorder catch up, when the module has the
+    // simulator's extras (the 32-bit Windows DLL and older modules have none).
+    void waitForRecorder() const {
+        if (waitForRecorder_ != nullptr) waitForRecorder_();
+    }
 
 private:
     const ModuleLoader& loader_;
     void* library_ = nullptr;
     ModuleApi api_;
     const ModuleView* view_ = nullptr;
+    void (*waitForRecorder_)() = nullptr;
 };
 
 }  // namespace corvane::sim

@@ -87,7 +87,7 @@ void Runner::apply(const cmd::Load&) {
     module_.load(settings_.modulePath, settings_.moduleSource);
     // The event log's first line: the module, the version and build it names, and its version
     // number.
-    if (events_) events_->begin(module_.api().GetPluginVersion(), moduleIdentity(settings_.modulePath));
+    if (events_) events_->begin(call().GetPluginVersion(), moduleIdentity(settings_.modulePath));
     note("module loaded; Load");
     if (events_) {
         // What the module makes of the INI files it has just read, as --explain-ini says it.
@@ -96,7 +96,7 @@ void Runner::apply(const cmd::Load&) {
              explanationEvents(explainIni({{"ATS.INI", "./ATS.INI"}, {iniName, settings_.iniPath}})))
             note(text);
     }
-    module_.api().Load();
+    call().Load();
     if (events_ && module_.view() != nullptr) {
         explainer_ = std::make_unique<Explainer>(*module_.view());
     } else if (events_) {
@@ -110,12 +110,12 @@ void Runner::apply(const cmd::Vehicle& v) {
     brakeNotches_ = v.brakeNotches;
     note("vehicle: " + std::to_string(v.brakeNotches) + " service notches, check notch " +
          std::to_string(v.checkNotch));
-    module_.api().SetVehicleSpec(VehicleSpecRecord{v.brakeNotches, 0, v.checkNotch, 0, 0});
+    call().SetVehicleSpec(VehicleSpecRecord{v.brakeNotches, 0, v.checkNotch, 0, 0});
 }
 
 void Runner::apply(const cmd::Initialize& i) {
     note("Initialize(" + std::to_string(i.mode) + ")");
-    module_.api().Initialize(i.mode);
+    call().Initialize(i.mode);
     explainDriver();
 }
 
@@ -139,70 +139,70 @@ void Runner::apply(const cmd::Frames& f) {
 void Runner::apply(const cmd::Brake& b) {
     driverBrake_ = b.notch;
     note("driver: brake notch " + std::to_string(b.notch));
-    module_.api().SetBrake(b.notch);
+    call().SetBrake(b.notch);
     explainDriver();
 }
 
 void Runner::apply(const cmd::Power& p) {
     driverPower_ = p.notch;
     note("driver: power notch " + std::to_string(p.notch));
-    module_.api().SetPower(p.notch);
+    call().SetPower(p.notch);
     explainDriver();
 }
 
 void Runner::apply(const cmd::Reverser& r) {
     note(std::string("driver: reverser ") + reverserName(r.position) + " (" + std::to_string(r.position) + ")");
-    module_.api().SetReverser(r.position);
+    call().SetReverser(r.position);
     explainDriver();
 }
 
 void Runner::apply(const cmd::KeyDown& k) {
     note("driver: " + describeKey(k.key) + " pressed");
     if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
-    module_.api().KeyDown(k.key);
+    call().KeyDown(k.key);
     explainDriver();
 }
 
 void Runner::apply(const cmd::KeyUp& k) {
     note("driver: " + describeKey(k.key) + " released");
-    module_.api().KeyUp(k.key);
+    call().KeyUp(k.key);
     explainDriver();
 }
 
 void Runner::apply(const cmd::Horn& h) {
     note("driver: horn");
-    module_.api().HornBlow(h.kind);
+    call().HornBlow(h.kind);
     explainDriver();
 }
 
 void Runner::apply(const cmd::DoorOpen&) {
     note("doors open");
-    module_.api().DoorOpen();
+    call().DoorOpen();
     explainDriver();
 }
 
 void Runner::apply(const cmd::DoorClose&) {
     note("doors closed");
-    module_.api().DoorClose();
+    call().DoorClose();
     explainDriver();
 }
 
 void Runner::apply(const cmd::Signal& s) {
     note("signal aspect " + std::to_string(s.aspect));
-    module_.api().SetSignal(s.aspect);
+    call().SetSignal(s.aspect);
 }
 
 void Runner::apply(const cmd::Beacon& b) { sendBeacon(b.beacon.record(), "sent", positionM_, line_); }
 
 void Runner::apply(const cmd::Version&) {
-    int32_t version = module_.api().GetPluginVersion();
+    int32_t version = call().GetPluginVersion();
     if (trace_) trace_->comment("version " + std::to_string(version));
     note("GetPluginVersion: " + std::to_string(version));
 }
 
 void Runner::apply(const cmd::Dispose&) {
     note("Dispose");
-    module_.api().Dispose();
+    call().Dispose();
     for (const std::string& text : describeIniFile(settings_.iniPath)) {
         if (trace_) trace_->comment(text);
         note(text);
@@ -315,7 +315,7 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     VehicleStateRecord state{};
     state.speed = speedKmh;
     state.time = timeMs;
-    command_ = module_.api().Elapse(state, panel_, sound_);
+    command_ = call().Elapse(state, panel_, sound_);
     const bool stands = speedKmh == 0.0f && rowSpeed_ != 0.0f;
     rowSpeed_ = speedKmh;
     rowArraysKept_ = false;
@@ -400,7 +400,7 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
     std::snprintf(at, sizeof at, " at %.1f m", x);
     note(describeBeacon(beacon) + " " + how + at);
     if (settings_.plot) plot_.beacon(x, beacon);
-    module_.api().SetBeaconData(beacon);
+    call().SetBeaconData(beacon);
     // What it set up, by the module's own account; a beacon that no system acts on is worth a
     // warning, since a layout rarely means one.
     const std::string idle = whyNoSystemActs(beacon, settings_.systems);

@@ -114,6 +114,11 @@ private:
     void passBeacons(double from, double to);
     // LINE: the script line that placed or sent it, for a warning.
     void sendBeacon(const BeaconRecord& beacon, const char* how, double x, int line);
+    // The module's entry points, for the next call: the module's flight recorder has caught up.
+    const ModuleApi& call() const {
+        module_.waitForRecorder();
+        return module_.api();
+    }
     void note(const std::string& text);  // an event line at the current time and place
     // After a call to the module: what its decisions came to, and why, in the event log.
     void explain(const CallContext& call);

@@ -107,7 +107,7 @@ constexpr ModuleView moduleView{
 
 const ModuleView* viewOfModule() { return &moduleView; }
 
-constexpr SimHooks simHooks{sizeof(SimHooks), viewOfModule, nullptr};
+constexpr SimHooks simHooks{sizeof(SimHooks), viewOfModule, record::waitForRoom};
 }  // namespace
 
 const SimHooks* CorvaneSimHooks() { return &simHooks; }

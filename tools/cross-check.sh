@@ -21,6 +21,9 @@
 #     recording replayed through the DLL gives the recorded trace; and the loader's own tests
 #     (modules that break a rule are refused).
 #
+# The four checks run side by side once the Linux build's traces and recordings are made, each
+# running one program at a time; their reports follow in order.
+#
 # For checks 2 and 4 every script (but the simulator's own sim-stub-* tests) first runs on the
 # Linux build with the flight recorder on (Record=1, as tests/record runs it); each recording,
 # replayed by the Linux build and by the build under test, must give the recorded run's trace
@@ -252,8 +255,7 @@ replay_linux_recordings() {  # RUNNER TAG LABEL
 
 start_wine() {
     mkdir -p "$work/home"
-    "${wine_env[@]}" "$wine_loader" wineboot -i >/dev/null 2>&1 || fail "wineboot failed in $work/wine"
-    wine_started=1
+    "${wine_env[@]}" "$wine_loader" wineboot -i >/dev/null 2>&1
 }
 
 # --- 1. 32-bit x86 with SSE2 arithmetic ---------------------------------------------------
@@ -446,13 +448,41 @@ check_shipped_dll() {
     fi
 }
 
+# Wine's first start, which makes its prefix, goes on while the Linux build runs the scripts.
+if selected 2 || selected 3; then
+    wine_started=1
+    start_wine &
+    wine_starting=$!
+fi
 if selected 1 || selected 2 || selected 4; then reference_traces; fi
 if selected 2 || selected 4; then linux_recordings; fi
-if selected 2 || selected 3; then start_wine; fi
-if selected 1; then check_float; fi
-if selected 2; then check_windows; fi
-if selected 3; then check_ini; fi
-if selected 4; then check_shipped_dll; fi
+if selected 2 || selected 3; then wait "$wine_starting" || fail "wineboot failed in $work/wine"; fi
+
+# The checks run side by side, each one program at a time, into a report of its own; the
+# reports follow in order once all have ended.
+check_functions=([1]=check_float [2]=check_windows [3]=check_ini [4]=check_shipped_dll)
+check_pids=()
+for n in 1 2 3 4; do
+    selected "$n" || continue
+    (
+        passed=0
+        failed=0
+        "${check_functions[$n]}"
+        echo "$passed $failed" >"$work/check-$n.count"
+    ) >"$work/check-$n.out" 2>&1 &
+    check_pids[n]=$!
+done
+for n in "${!check_pids[@]}"; do
+    wait "${check_pids[n]}" || true
+    cat "$work/check-$n.out"
+    if [ -f "$work/check-$n.count" ]; then
+        read -r check_passed check_failed <"$work/check-$n.count"
+        passed=$((passed + check_passed))
+        failed=$((failed + check_failed))
+    else
+        differ "check $n stopped before its end"
+    fi
+done
 
 printf '\ncross-check: %d passed, %d failed\n' "$passed" "$failed"
 [ "$failed" -eq 0 ]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Corvane needs on a Debian machine, then configures and
-# builds the three presets: linux, win32 and win64 (with --packages-only, only the packages).
+# builds the three presets: linux, win32 and win64 (with --packages-only, only the packages:
+# tools/test-all.sh builds the presets itself, beside other work).
 # Packages are installed as root: directly when run as root (a fresh Debian machine has no
 # sudo), through sudo otherwise.
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64
           binutils-mingw-w64-i686 g++-multilib qemu-user-static wine64 clang libclang-rt-14-dev valgrind
-          python3)
+          python3 clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,30 +1,96 @@
 #!/usr/bin/env bash
-# Runs every test: builds the three presets, runs the Linux test suite (unit tests, scenario
-# scripts, the 32-bit DLL checks), builds and checks the release zip, then runs the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a minute of each fuzzer, then the
-# cross-checks of the 32-bit and Windows builds and of the shipped 32-bit DLL itself.
+# Runs every test: the formatting of the C and C++ sources, the Linux test suite (unit tests,
+# scenario scripts, the 32-bit DLL checks) on the three presets' builds, the release zip, a short
+# benchmark run, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, a minute
+# of each fuzzer, and the cross-checks of the 32-bit and Windows builds and of the shipped
+# 32-bit DLL itself.
+#
+# Steps that do not need each other run side by side, in three lines of work that start
+# together once the packages are there:
+#   main:       build linux, win32 and win64 at once, then the release zip; then the
+#               cross-checks beside the Linux suite and the benchmark run
+#   sanitizers: build linux-asan, then its suite
+#   fuzzers:    build them, then each fuzzer for its minute, side by side
+# Each step's output goes to build/test-all/STEP.log; a line per step gives its status and
+# time as it ends. Every step runs even when another fails (but for the steps after a failed
+# build); at the end the command prints the end of each failed step's log and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh --packages-only
 jobs=$(nproc)
+logs=build/test-all
+rm -rf "$logs"
+mkdir -p "$logs"
+started=$SECONDS
 
-ctest --preset linux -j "$jobs"
+# Runs COMMAND with its output in $logs/NAME.log, then says how it went.
+step() {  # NAME COMMAND...
+    local name=$1 start=$SECONDS status=0
+    shift
+    "$@" >"$logs/$name.log" 2>&1 || status=$?
+    local result=passed
+    if [ "$status" -ne 0 ]; then
+        result="FAILED (status $status)"
+        echo "$name" >>"$logs/failed"
+    fi
+    printf '%-12s %s in %d s, %d s after the start\n' "$name" "$result" $((SECONDS - start)) $((SECONDS - started))
+    return "$status"
+}
 
-# The release zip: built from the win32 build, its file list checked, and its Corvane.dll
-# byte for byte the build/win32/Corvane.dll that the tests check.
-CORVANE_JOBS=$jobs bash tools/release.sh
+build() {  # PRESET
+    cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"
+}
 
-# The benchmark is not a test; a short run keeps it from rotting.
-build/linux/corvane-bench --benchmark_min_time=0.01 >/dev/null
+# The tracked C and C++ sources as .clang-format has them.
+formatting() {
+    git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
 
-cmake --preset linux-asan >/dev/null
-cmake --build --preset linux-asan -j "$jobs"
-ctest --preset linux-asan -j "$jobs"
+main_line() {
+    # The three presets at once: the end of each build (the optimised link of the module) runs
+    # on one core while the others compile.
+    local preset pid builds=() built=1
+    for preset in linux win32 win64; do
+        step "build-$preset" build "$preset" &
+        builds+=($!)
+    done
+    for pid in "${builds[@]}"; do wait "$pid" || built=0; done
+    [ "$built" = 1 ] || return 0
+    # The release zip: built from the win32 build, its file list checked, and its Corvane.dll
+    # byte for byte the build/win32/Corvane.dll that the tests check. Before the cross-checks,
+    # which configure the build folders again.
+    step release env CORVANE_JOBS="$jobs" bash tools/release.sh || true
+    # The cross-checks build their own programs, then run one program at a time: beside the rest.
+    step cross-check bash tools/cross-check.sh &
+    step tests-linux ctest --preset linux -j "$jobs" || true
+    # The benchmark is not a test; a short run keeps it from rotting.
+    step bench build/linux/corvane-bench --benchmark_min_time=0.01 || true
+    wait
+}
 
+sanitizers() {
+    step build-asan build linux-asan && step tests-asan ctest --preset linux-asan -j "$jobs" || true
+}
+
+step formatting formatting &
+main_line &
+sanitizers &
 # A minute of each fuzzer (hostile call sequences, hostile INI files) from the kept corpus.
-bash fuzz/run.sh 60
+step fuzzers bash fuzz/run.sh 60 &
+wait
 
-# The same results from the 32-bit build under an i386 emulator, from the Windows module
-# under Wine and from the shipped 32-bit DLL through corvane-sim-pe32, and INI files read and
-# rewritten alike by both profile layers.
-bash tools/cross-check.sh
+# The test runners' own closing lines, for whoever reads only the end of this output.
+for name in tests-linux tests-asan cross-check; do
+    [ -e "$logs/$name.log" ] && grep -E '^[0-9]+% tests passed|^cross-check: [0-9]+ passed' "$logs/$name.log" |
+        tail -n 1 | sed "s/^/$name: /"
+done
+
+if [ -e "$logs/failed" ]; then
+    while read -r name; do
+        printf '\n== the end of %s\n' "$logs/$name.log"
+        tail -n 60 "$logs/$name.log"
+    done <"$logs/failed"
+    printf '\ntest-all: FAILED after %d s: %s\n' $((SECONDS - started)) "$(tr '\n' ' ' <"$logs/failed")"
+    exit 1
+fi
+echo "test-all: every step passed in $((SECONDS - started)) s"

@@ -1,5 +1,5 @@
-// Paths as the module's own file path and the INI paths come: folders end in '/' or '\' (both
-// separate folders on Windows).
+// Paths as the module's own file path and the INI paths come: folders end in '/', or on Windows
+// in '/' or '\' (elsewhere '\' is an ordinary character of a name).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,10 @@ namespace corvane {
 inline size_t fileNameStart(const char* path) {
     size_t start = 0;
     for (size_t i = 0; path[i] != '\0'; ++i) {
-        if (path[i] == '/' || path[i] == '\\') start = i + 1;
+#ifdef _WIN32
+        if (path[i] == '\\') start = i + 1;
+#endif
+        if (path[i] == '/') start = i + 1;
     }
     return start;
 }

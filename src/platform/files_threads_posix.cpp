@@ -50,6 +50,17 @@ void joinThread(Thread& thread) {
     thread.handle = nullptr;
 }
 
+void parkThisThread() {
+    for (;;) pause();
+}
+
+// A parked thread holds no lock and waits in the kernel: cancelling it runs none of its code.
+void endParkedThread(Thread& thread) {
+    if (thread.handle == nullptr) return;
+    pthread_cancel(reinterpret_cast<pthread_t>(thread.handle));
+    joinThread(thread);
+}
+
 void sleepMs(uint32_t milliseconds) {
     timespec t{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
@@ -79,7 +90,7 @@ bool listFolder(const char* path, void (*visit)(const char* name, void* context)
     DIR* folder = posixCalls.opendir(path);
     if (folder == nullptr) return false;
     while (const dirent* entry = posixCalls.readdir(folder)) {
-        if (entry->d_name[0] != '.') visit(entry->d_name, context);
+        if (entry->d_name[0] != '.' && entry->d_type != DT_DIR) visit(entry->d_name, context);
     }
     posixCalls.closedir(folder);
     return true;
@@ -101,16 +112,20 @@ namespace {
 int descriptor(const AppendFile& file) { return static_cast<int>(reinterpret_cast<intptr_t>(file.handle) - 1); }
 }  // namespace
 
-bool appendToFile(AppendFile& file, const char* data, uint32_t size) {
-    if (file.handle == nullptr) return false;
+WriteResult appendToFile(AppendFile& file, const char* data, uint32_t size) {
+    if (file.handle == nullptr) return WriteResult::failed;
     while (size > 0) {
         const ssize_t n = posixCalls.write(descriptor(file), data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return n < 0 && (errno == ENOSPC || errno == EDQUOT) ? WriteResult::full : WriteResult::failed;
         data += n;
         size -= static_cast<uint32_t>(n);
     }
-    return true;
+    return WriteResult::written;
+}
+
+bool truncateFile(AppendFile& file, uint64_t size) {
+    return file.handle != nullptr && posixCalls.ftruncate(descriptor(file), static_cast<off_t>(size)) == 0;
 }
 
 void closeFile(AppendFile& file) {

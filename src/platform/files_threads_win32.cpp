@@ -1,6 +1,6 @@
-// Windows: the kernel's thread, time, folder and file functions. The writer thread holds a
-// reference to the module for as long as it runs, so a host that unloads the module without
-// Dispose never pulls the code from under it.
+// Windows: the kernel's thread, time, folder and file functions. The writer thread holds no
+// reference to the module: a host that frees the module without Dispose unloads it as it would
+// with the recorder off, and the unload ends the thread first (endParkedThread).
 #include <windows.h>
 
 #include <cstdint>
@@ -15,27 +15,21 @@ namespace {
 struct Start {
     ThreadRoutine routine;
     void* argument;
-    HMODULE module;
 };
 
 Start starts[1];  // the recorder runs one thread at a time
 
 DWORD WINAPI runThread(LPVOID start) {
     Start* s = static_cast<Start*>(start);
-    const HMODULE module = s->module;
     s->routine(s->argument);
-    if (module != nullptr) FreeLibraryAndExitThread(module, 0);
     return 0;
 }
 
 }  // namespace
 
 bool startThread(Thread& thread, ThreadRoutine routine, void* argument) {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&runThread), &module);
-    starts[0] = {routine, argument, module};
+    starts[0] = {routine, argument};
     thread.handle = CreateThread(nullptr, 0, runThread, &starts[0], 0, nullptr);
-    if (thread.handle == nullptr && module != nullptr) FreeLibrary(module);
     return thread.handle != nullptr;
 }
 
@@ -44,6 +38,19 @@ void joinThread(Thread& thread) {
     WaitForSingleObject(thread.handle, INFINITE);
     CloseHandle(thread.handle);
     thread.handle = nullptr;
+}
+
+void parkThisThread() {
+    for (;;) Sleep(INFINITE);
+}
+
+// Called while the loader unloads the module: a thread that returned would wait for the loader
+// to hear of its exit, and the loader waits here. A parked thread holds no lock and waits in
+// the kernel, so ending it from outside runs none of its code and notifies no module.
+void endParkedThread(Thread& thread) {
+    if (thread.handle == nullptr) return;
+    TerminateThread(thread.handle, 0);
+    joinThread(thread);
 }
 
 void sleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
@@ -79,8 +86,7 @@ bool listFolder(const char* path, void (*visit)(const char* name, void* context)
 bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
 CreateResult createNewFile(const char* path, AppendFile& file) {
-    HANDLE h =
-        CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         file.handle = nullptr;
         const DWORD error = GetLastError();
@@ -91,15 +97,27 @@ CreateResult createNewFile(const char* path, AppendFile& file) {
     return CreateResult::created;
 }
 
-bool appendToFile(AppendFile& file, const char* data, uint32_t size) {
-    if (file.handle == nullptr) return false;
+// The file is written in order from its start, so each write goes to its end.
+WriteResult appendToFile(AppendFile& file, const char* data, uint32_t size) {
+    if (file.handle == nullptr) return WriteResult::failed;
     while (size > 0) {
         DWORD written = 0;
-        if (!WriteFile(file.handle, data, size, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(file.handle, data, size, &written, nullptr) || written == 0) {
+            const DWORD error = GetLastError();
+            return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? WriteResult::full
+                                                                               : WriteResult::failed;
+        }
         data += written;
         size -= written;
     }
-    return true;
+    return WriteResult::written;
+}
+
+bool truncateFile(AppendFile& file, uint64_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    return file.handle != nullptr && SetFilePointerEx(file.handle, at, nullptr, FILE_BEGIN) &&
+           SetEndOfFile(file.handle);
 }
 
 void closeFile(AppendFile& file) {

@@ -20,7 +20,8 @@ inline constexpr uint32_t pathBufferSize = PATH_MAX + 8;
 #endif
 
 // The full path of the module's own file, ended by a zero byte; false if it cannot be had
-// (the buffer then holds an empty text).
+// (the buffer then holds an empty text). Asked once, at attach: on Linux a module opened by a
+// relative name is placed against the working directory of that moment.
 bool moduleFilePath(char* buffer, uint32_t size);
 
 // True if a file or folder of that name exists.
@@ -39,6 +40,23 @@ uint32_t getProfileString(const char* section, const char* key, const char* defa
 // leaving every other line as it was. False if the file could not be written; the old file is
 // then left whole.
 bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
+
+// While one of these lives, the profile reads take each file from memory after the first read
+// of it, so that reading every key of a settings file opens it once. It is meant for a Load's
+// reading of one file, on the one thread that reads at that time: the reads see the file as
+// it stood at the first read, a write through these functions drops what was kept, and the
+// next batch reads the file anew. A batch inside another does nothing. On Windows it does
+// nothing: the platform's functions read the file themselves.
+class ProfileReadBatch {
+public:
+    ProfileReadBatch();
+    ~ProfileReadBatch();
+    ProfileReadBatch(const ProfileReadBatch&) = delete;
+    ProfileReadBatch& operator=(const ProfileReadBatch&) = delete;
+
+private:
+    bool outermost_ = false;
+};
 
 struct ProfileEntry {
     const char* key;

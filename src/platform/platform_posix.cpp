@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 // <link.h> declares the program's dynamic section; a static program has none.
@@ -58,14 +57,26 @@ bool moduleFilePath(char* buffer, uint32_t size) {
         return copyPath(exe, buffer, size);
     }
 
-    // A library keeps the name it was opened by: as given when absolute, made absolute
-    // otherwise (it was opened relative to the working directory of that moment).
-    if (info.dli_fname[0] == '/') return copyPath(info.dli_fname, buffer, size);
-    char* absolute = realpath(info.dli_fname, nullptr);
-    if (absolute == nullptr) return false;
-    bool ok = copyPath(absolute, buffer, size);
-    std::free(absolute);
-    return ok;
+    // A library keeps the name it was opened by: as given when absolute, otherwise made
+    // absolute against the working directory it was opened in (this is called at attach, before
+    // the host can change it), links and all: a module opened through a link finds its INI file
+    // and records folder beside the link.
+    const char* name = info.dli_fname;
+    if (name[0] == '/') return copyPath(name, buffer, size);
+    while (name[0] == '.' && name[1] == '/') name += 2;
+    if (getcwd(buffer, size) == nullptr) {
+        buffer[0] = '\0';
+        return false;
+    }
+    const size_t folder = std::strlen(buffer);
+    const size_t length = std::strlen(name);
+    if (folder + 1 + length >= size) {
+        buffer[0] = '\0';
+        return false;
+    }
+    if (folder > 1) buffer[folder] = '/';
+    std::memcpy(buffer + (folder > 1 ? folder + 1 : folder), name, length + 1);
+    return true;
 }
 
 bool fileExists(const char* path) {

@@ -26,6 +26,10 @@ bool fileExists(const char* path) {
     return true;
 }
 
+// The platform's profile functions read the file themselves.
+ProfileReadBatch::ProfileReadBatch() = default;
+ProfileReadBatch::~ProfileReadBatch() = default;
+
 int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
     return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, path));
 }

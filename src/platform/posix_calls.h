@@ -48,6 +48,7 @@ struct PosixCalls {
     DIR* (*fdopendir)(int fd);
     dirent* (*readdir)(DIR* folder);
     int (*closedir)(DIR* folder);
+    int (*ftruncate)(int fd, off_t size);
 };
 
 // open takes its mode as a variadic argument, hence the one wrapper.
@@ -74,6 +75,7 @@ inline constexpr PosixCalls posixDefaults{
     ::fdopendir,
     ::readdir,
     ::closedir,
+    ::ftruncate,
 };
 
 // Plain data, initialised before any code runs.

@@ -270,19 +270,47 @@ std::string toUtf16(std::string_view text, Utf16 form) {
     return out;
 }
 
+// The text of the file at PATH as the reads see it (a UTF-16 file in UTF-8), or false when it
+// is missing or cannot be read.
+bool readText(const char* path, std::string& text) {
+    struct stat info {};
+    if (readFile(path, text, info) != ReadResult::ok) return false;
+    if (Utf16 form = utf16FormOf(text); form != Utf16::none) {
+        std::string oddByte;
+        text = fromUtf16(text, form, oddByte);
+    }
+    return true;
+}
+
+// The file a ProfileReadBatch keeps: the last one read, or none yet. The host calls Load and
+// Dispose on one thread, so one batch at a time is all there is to keep.
+struct KeptFile {
+    std::string path;
+    bool readable = false;
+    std::string text;
+};
+KeptFile* keptFile = nullptr;
+
 // The stored value of KEY in SECTION, or false when the file, the section or the key is
-// missing, or the key's line has no value.
+// missing, or the key's line has no value. VALUE points into BYTES, or into the kept file.
 bool lookup(const char* section, const char* key, const char* path, std::string& bytes, std::string_view& value) {
     if (section == nullptr || key == nullptr || path == nullptr || path[0] == '\0') return false;
-    struct stat info {};
-    if (readFile(path, bytes, info) != ReadResult::ok) return false;
-    if (Utf16 form = utf16FormOf(bytes); form != Utf16::none) {
-        std::string oddByte;
-        bytes = fromUtf16(bytes, form, oddByte);
+    std::string_view text;
+    if (keptFile == nullptr) {
+        if (!readText(path, bytes)) return false;
+        text = bytes;
+    } else {
+        if (keptFile->path != path) {
+            keptFile->path.clear();  // nothing kept should the read throw
+            keptFile->readable = readText(path, keptFile->text);
+            keptFile->path = path;
+        }
+        if (!keptFile->readable) return false;
+        text = keptFile->text;
     }
-    Place place = locate(bytes, trim(section), trim(key));
+    Place place = locate(text, trim(section), trim(key));
     if (!place.keyFound || !place.keyHasValue) return false;
-    value = storedValue(std::string_view(bytes).substr(place.valueBegin, place.valueEnd - place.valueBegin));
+    value = storedValue(text.substr(place.valueBegin, place.valueEnd - place.valueBegin));
     return true;
 }
 
@@ -398,6 +426,8 @@ bool replaceFile(const std::string& target, std::string_view bytes, const struct
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + ".ini-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        // An INI path near the system's limit: the short name of process 0, which none has.
+        if (temp.size() >= PATH_MAX) temp = folder + ".ini-0-" + std::to_string(attempt) + ".tmp";
         fd = posixCalls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
@@ -468,6 +498,7 @@ bool writeProfile(const char* section, const ProfileEntry* entries, uint32_t cou
     std::string_view sectionName = trim(section);
     if (containsAny(sectionName, "]\r\n")) return false;
     if (count == 0) return true;
+    if (keptFile != nullptr) keptFile->path.clear();  // read again after this write
 
     // Write through symbolic links to the file they name, not over the link.
     const std::string target = followLinks(path);
@@ -512,6 +543,22 @@ bool writeProfile(const char* section, const ProfileEntry* entries, uint32_t cou
 }
 
 }  // namespace
+
+ProfileReadBatch::ProfileReadBatch() {
+    if (keptFile != nullptr) return;
+    try {
+        keptFile = new KeptFile;
+        outermost_ = true;
+    } catch (...) {
+        // Without room for the copy every read opens the file, as outside a batch.
+    }
+}
+
+ProfileReadBatch::~ProfileReadBatch() {
+    if (!outermost_) return;
+    delete keptFile;
+    keptFile = nullptr;
+}
 
 int32_t getProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
     try {

@@ -54,9 +54,10 @@ void attachModule() {
     attachModuleFile(platform::moduleFilePath(file, sizeof file) ? file : nullptr);
 }
 
-void attachModuleFile(const char* moduleFile) {
-    modulePath[0] = '\0';
-    if (moduleFile != nullptr && !iniPathForModule(moduleFile, modulePath, modulePathSize)) modulePath[0] = '\0';
+void attachModuleFile(const char* file) {
+    modulePath[0] = moduleOwnFile[0] = '\0';
+    if (file != nullptr && std::strlen(file) < modulePathSize) std::memcpy(moduleOwnFile, file, std::strlen(file) + 1);
+    if (file != nullptr && !iniPathForModule(file, modulePath, modulePathSize)) modulePath[0] = '\0';
     if (modulePath[0] != '\0') settings.load(modulePath);
     cabReadStatusSetting(settings);
 }

@@ -10,6 +10,9 @@ namespace corvane {
 // The INI path beside the module, derived by the attach routine; empty when it could not be.
 constexpr uint32_t modulePathSize = platform::pathBufferSize;
 extern char modulePath[modulePathSize];
+// The module's own file as the attach routine found it; empty when unknown or too long. Load
+// works out the records folder from it.
+extern char moduleOwnFile[modulePathSize];
 
 void staticStartup();  // builds the settings record and reads ./ATS.INI
 void attachModule();   // finds the INI file beside the module and reads it

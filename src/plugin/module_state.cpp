@@ -11,6 +11,7 @@
 #include "eb/eb_state.h"
 #include "p/p_state.h"
 #include "plugin/lifecycle.h"
+#include "plugin/recording.h"
 #include "ps/ps_state.h"
 #include "settings/settings_record.h"
 #include "sn/sn_state.h"
@@ -26,6 +27,8 @@ SnState sn;
 EbState eb;
 CabState cab;
 char modulePath[modulePathSize];
+char moduleOwnFile[modulePathSize];
+bool loadedBefore;
 
 // Holds its defaults from the moment the module is mapped, before any of its code runs.
 constinit SettingsRecord settings;
@@ -41,6 +44,8 @@ void resetModuleState() {
     cab = CabState{};
     settings = SettingsRecord{};
     modulePath[0] = '\0';
+    moduleOwnFile[0] = '\0';
+    loadedBefore = false;
 }
 
 }  // namespace corvane

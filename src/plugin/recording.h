@@ -9,10 +9,15 @@
 namespace corvane {
 
 // Load, after the settings were copied into the state: BEFORE holds them as they were read.
+// A recording that starts at a later Load of the same loaded module begins with the calls that
+// give a fresh module what this one carries from the drive before.
 void startRecording(const SettingValue (&before)[readableSettingCount]);
 
-// The folder of the recordings: Corvane-records beside the module file. False when the
-// module's path is unknown or too long.
+// Load has run since the module was loaded (module-wide, zero at load).
+extern bool loadedBefore;
+
+// The folder of the recordings: Corvane-records beside the module file as the attach routine
+// found it. False when the module's path is unknown or too long.
 bool recordsFolder(char* out, uint32_t size);
 
 // A call of an entry point, when a recording runs.

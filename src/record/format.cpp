@@ -180,6 +180,11 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
             break;
         case Kind::version: out.add("version\n"); break;
         case Kind::dispose: out.add("dispose\n"); break;
+        case Kind::carried:
+            out.add(
+                "# The module was loaded before in this process and keeps the handles and the vehicle the drive\n"
+                "# before left it; these calls give a fresh module the same.\n");
+            break;
         case Kind::lost:
             out.add("# %d calls lost here: the recorder's buffer was full, so a replay differs from here on\n", v[0]);
             commands.known = false;

@@ -28,6 +28,7 @@ enum class Kind : int32_t {
     version,     // GetPluginVersion
     dispose,     // Dispose
     lost,        // this many records before this one were dropped: the buffer was full
+    carried,     // the calls that follow give a fresh module what this one carried into Load
 };
 
 struct Record {

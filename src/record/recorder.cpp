@@ -14,6 +14,7 @@ Recorder recorder;
 namespace {
 
 constexpr uint32_t ringCapacity = 8192;  // records: several seconds of frames with changes
+constexpr size_t pageSize = 4096;        // the smallest page of the platforms the module runs on
 
 // The job and the ring's slots, in one allocation.
 struct Allocation {
@@ -40,6 +41,9 @@ bool start(const StartOptions& options, const SettingValue (&before)[readableSet
     void* memory = std::calloc(1, sizeof(Allocation));
     if (memory == nullptr) return false;
     Allocation* a = new (memory) Allocation;
+    // Fresh pages are mapped at their first write: each is written here, at Load, so that no
+    // frame waits for one.
+    for (size_t at = 0; at < sizeof(Allocation); at += pageSize) static_cast<volatile char*>(memory)[at] = 0;
     WriterJob& job = a->job;
     job.ring.attach(a->slots, ringCapacity);
     job.header.date = platform::localTime();
@@ -56,6 +60,9 @@ bool start(const StartOptions& options, const SettingValue (&before)[readableSet
         release();
         return false;
     }
+    // Load may wait, the frames may not: the thread is running before the module can be
+    // unloaded, so an unload never waits on a thread the loader has yet to start.
+    while (!job.running.load(std::memory_order_acquire)) platform::sleepMs(1);
     recorder.wide = wideVectorsAvailable();
     recorder.on = true;
     return true;
@@ -77,8 +84,18 @@ void stop() {
 void abandon() {
     if (!recorder.on) return;
     recorder.job->finish.store(true, std::memory_order_release);
-    recorder.job->hold.store(false, std::memory_order_release);
     platform::joinThread(writerThread);
+    finishRecording(*recorder.job);
+    release();
+}
+
+void abandonAtUnload() {
+    if (!recorder.on) return;
+    WriterJob& job = *recorder.job;
+    job.park.store(true, std::memory_order_release);
+    while (!job.parked.load(std::memory_order_acquire)) platform::sleepMs(1);
+    platform::endParkedThread(writerThread);
+    finishRecording(job);
     release();
 }
 
@@ -87,6 +104,15 @@ void holdWriter(bool hold) {
 }
 
 const char* recordingPath() { return recorder.job != nullptr ? recorder.job->path : ""; }
+
+void waitForRoom() {
+    // A frame adds the most: every followed host element, the frame, and a count of lost records.
+    constexpr uint32_t mostOfOneCall = recordedPanelCount + recordedSoundCount + 2;
+    while (wanted() && !recorder.job->hold.load(std::memory_order_acquire) &&
+           recorder.job->ring.room() < mostOfOneCall) {
+        platform::sleepMs(1);
+    }
+}
 
 void add(Kind kind, int32_t a, int32_t b, int32_t c, int32_t d) {
     if (!wanted()) return;

@@ -48,14 +48,24 @@ bool start(const StartOptions& options, const SettingValue (&before)[readableSet
 // Dispose: the last records, then the writer drains the ring, closes the file and returns.
 void stop();
 
-// The module is unloaded without Dispose: the writer writes what it has and returns.
+// The module is unloaded without Dispose: what the ring holds is written, the file closed.
 void abandon();
+
+// The same, while the platform's loader unloads the module (Windows), which waits on no thread:
+// the writer thread parks between two writes and is ended there, and this thread finishes the
+// file.
+void abandonAtUnload();
 
 // Tests: holds the writer back, or lets it go on.
 void holdWriter(bool hold);
 
 // The recording's file ("" before the writer has created it).
 const char* recordingPath();
+
+// The simulator, between two calls: returns once the ring has room for every record one call
+// can add, or at once when nothing is recorded (no recording, a writer that stopped or is held
+// back). The host's frames never come here.
+void waitForRoom();
 
 void add(Kind kind, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
 

@@ -46,11 +46,15 @@ public:
     // Producer: hands the claimed slot to the consumer.
     void publish() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
-    // Producer: true when R (and a pending count of dropped records) would fit now.
-    bool hasRoom() const {
+    // Producer: the number of records that fit now (one of them may go to a pending count of
+    // dropped records).
+    uint32_t room() const {
         const uint32_t used = head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire);
-        return mask_ + 1 - used >= 2;
+        return mask_ + 1 - used;
     }
+
+    // Producer: true when a record (and a pending count of dropped records) would fit now.
+    bool hasRoom() const { return room() >= 2; }
 
     // Consumer: moves up to MAX records into OUT; the number moved.
     uint32_t pop(Record* out, uint32_t max) {

@@ -1,82 +1,117 @@
 #include "record/writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace corvane::record {
 
 namespace {
 
-char separatorOf(const char* folder) { return std::strchr(folder, '\\') != nullptr ? '\\' : '/'; }
-
 bool joinPath(char* out, uint32_t size, const char* folder, const char* name) {
-    const int n = std::snprintf(out, size, "%s%c%s", folder, separatorOf(folder), name);
+    const int n = std::snprintf(out, size, "%s%c%s", folder, platform::pathSeparator, name);
     return n > 0 && static_cast<uint32_t>(n) < size;
 }
 
-// Corvane-YYYYMMDD-HHMMSS.scn or Corvane-YYYYMMDD-HHMMSS-N.scn: the stamp's 23 characters and the
-// suffix (1 for none); false for any other name.
-bool parseRecordingName(const char* name, int& suffix) {
+// A recording's time and suffix as one number that orders recordings by age:
+// YYYYMMDDHHMMSS * 100000 + suffix (1 for none, as recordingName writes them).
+constexpr uint64_t suffixRange = 100000;
+
+// Corvane-YYYYMMDD-HHMMSS.scn or Corvane-YYYYMMDD-HHMMSS-N.scn, N from 2 without leading zeros
+// (the names recordingName writes): its key; 0 for any other name, which is left alone.
+uint64_t recordingKey(const char* name) {
     constexpr char pattern[] = "Corvane-########-######";
+    uint64_t stamp = 0;
     for (int i = 0; pattern[i] != '\0'; ++i) {
         const bool digit = name[i] >= '0' && name[i] <= '9';
-        if (pattern[i] == '#' ? !digit : name[i] != pattern[i]) return false;
+        if (pattern[i] == '#' ? !digit : name[i] != pattern[i]) return 0;
+        if (digit) stamp = stamp * 10 + static_cast<uint64_t>(name[i] - '0');
     }
     const char* rest = name + sizeof pattern - 1;
-    suffix = 1;
+    uint64_t suffix = 1;
     if (*rest == '-') {
-        suffix = 0;
         ++rest;
-        if (*rest < '0' || *rest > '9') return false;
-        for (; *rest >= '0' && *rest <= '9'; ++rest) {
-            if (suffix > 99999) return false;
-            suffix = suffix * 10 + (*rest - '0');
+        if (*rest < '1' || *rest > '9') return 0;
+        for (suffix = 0; *rest >= '0' && *rest <= '9'; ++rest) {
+            suffix = suffix * 10 + static_cast<uint64_t>(*rest - '0');
+            if (suffix >= suffixRange) return 0;
         }
+        if (suffix < 2) return 0;
     }
-    return std::strcmp(rest, ".scn") == 0;
+    return std::strcmp(rest, ".scn") == 0 ? stamp * suffixRange + suffix : 0;
 }
 
-// True when recording A was made before recording B.
-bool older(const char* a, int suffixA, const char* b, int suffixB) {
-    const int stamp = std::strncmp(a, b, 23);
-    return stamp != 0 ? stamp < 0 : suffixA < suffixB;
+// The name of the recording with KEY; the key holds all of it.
+void keyName(char (&out)[64], uint64_t key) {
+    const uint64_t stamp = key / suffixRange;
+    const auto suffix = static_cast<int>(key % suffixRange);
+    char tail[16] = "";
+    if (suffix > 1) std::snprintf(tail, sizeof tail, "-%d", suffix);
+    std::snprintf(out, sizeof out, "Corvane-%08u-%06u%s.scn", static_cast<unsigned>(stamp / 1000000),
+                  static_cast<unsigned>(stamp % 1000000), tail);
 }
 
-struct Oldest {
-    const char* own;  // the recording being written: counted, never removed
-    int count;
-    int suffix;
-    bool found;
-    char name[256];
+// The recordings of one listing of the folder, by key, in a block that grows as it fills (the
+// writer thread's own, freed when the rotation is done).
+struct Listing {
+    uint64_t* keys;
+    uint32_t count;
+    uint32_t capacity;
+    bool full;  // no memory for more: the rest is not rotated this time
 };
 
 void visitRecording(const char* name, void* context) {
-    Oldest& oldest = *static_cast<Oldest*>(context);
-    int suffix = 0;
-    if (std::strlen(name) >= sizeof oldest.name || !parseRecordingName(name, suffix)) return;
-    ++oldest.count;
-    if (std::strcmp(name, oldest.own) == 0) return;
-    if (!oldest.found || older(name, suffix, oldest.name, oldest.suffix)) {
-        std::memcpy(oldest.name, name, std::strlen(name) + 1);
-        oldest.suffix = suffix;
-        oldest.found = true;
+    Listing& list = *static_cast<Listing*>(context);
+    const uint64_t key = recordingKey(name);
+    if (key == 0 || list.full) return;
+    if (list.count == list.capacity) {
+        const uint32_t capacity = list.capacity == 0 ? 256 : list.capacity * 2;
+        auto* keys = static_cast<uint64_t*>(std::calloc(capacity, sizeof(uint64_t)));
+        if (keys == nullptr) {
+            list.full = true;
+            return;
+        }
+        if (list.count > 0) std::memcpy(keys, list.keys, list.count * sizeof(uint64_t));
+        std::free(list.keys);
+        list.keys = keys;
+        list.capacity = capacity;
     }
+    list.keys[list.count++] = key;
+}
+
+// A write failed: the file is cut back to its last whole line and ends with a line that says
+// why, when that fits; no more is written.
+void stopAfterFailedWrite(WriterJob& job, platform::WriteResult result) {
+    job.stopped.store(true, std::memory_order_relaxed);
+    job.textLength = 0;
+    if (platform::truncateFile(job.file, job.fileBytes)) {
+        const char* line = result == platform::WriteResult::full
+                               ? "# The recording stops here: the disk is full.\n"
+                               : "# The recording stops here: the file could not be written.\n";
+        const auto length = static_cast<uint32_t>(std::strlen(line));
+        if (platform::appendToFile(job.file, line, length) == platform::WriteResult::written) {
+            job.fileBytes += length;
+        } else {
+            platform::truncateFile(job.file, job.fileBytes);
+        }
+    }
+    platform::closeFile(job.file);
 }
 
 bool flush(WriterJob& job) {
     if (job.textLength == 0 || job.file.handle == nullptr) return true;
-    const bool written = platform::appendToFile(job.file, job.text, job.textLength);
+    const platform::WriteResult result = platform::appendToFile(job.file, job.text, job.textLength);
+    if (result != platform::WriteResult::written) {
+        // A full disk or a lost drive: the recording ends, the drive goes on.
+        stopAfterFailedWrite(job, result);
+        return false;
+    }
     job.fileBytes += job.textLength;
     job.textLength = 0;
     job.lastFlushMs = platform::steadyMs();
-    if (!written) {
-        // A full disk or a lost drive: the recording ends, the drive goes on.
-        platform::closeFile(job.file);
-        job.stopped.store(true, std::memory_order_relaxed);
-    }
-    return written;
+    return true;
 }
-
 // The file's last line at its size limit, which it states: in MiB when it is a whole number
 // of them (256 MiB unless a test asks for less), in bytes otherwise. Written through a double,
 // exact far beyond any limit, as the Windows runtime's printf may not know 64-bit formats.
@@ -103,6 +138,8 @@ void append(WriterJob& job, const char* text, uint32_t length) {
     job.textLength += length;
 }
 
+// Creates the recording's file and writes its header. A file that cannot hold even its header
+// is removed again: nothing is left that replays nothing, or takes the place of a recording.
 bool openRecording(WriterJob& job) {
     if (!platform::makeFolder(job.folder)) return false;
     char name[64];
@@ -115,11 +152,19 @@ bool openRecording(WriterJob& job) {
     }
     if (job.file.handle == nullptr) return false;
     prepareLimitLine(job);
-    removeOldRecordings(job.folder, name, job.keptRecordings);
     Text header(job.text, sizeof job.text);
     formatHeader(job.header, header);
-    job.textLength = static_cast<uint32_t>(header.length());
-    return flush(job);
+    const auto length = static_cast<uint32_t>(header.length());
+    if (platform::appendToFile(job.file, job.text, length) != platform::WriteResult::written) {
+        platform::closeFile(job.file);
+        platform::removeFile(job.path);
+        job.path[0] = '\0';
+        return false;
+    }
+    job.fileBytes = length;
+    job.lastFlushMs = platform::steadyMs();
+    removeOldRecordings(job.folder, name, job.keptRecordings);
+    return true;
 }
 
 // Takes what the ring holds; true when the Dispose record was among it.
@@ -148,34 +193,62 @@ void recordingName(char* out, uint32_t size, const platform::LocalTime& d, int s
 }
 
 void removeOldRecordings(const char* folder, const char* own, int keep) {
-    for (;;) {
-        Oldest oldest{};
-        oldest.own = own;
-        if (!platform::listFolder(folder, visitRecording, &oldest) || oldest.count <= keep || !oldest.found) return;
-        char path[pathSize];
-        if (!joinPath(path, sizeof path, folder, oldest.name) || !platform::removeFile(path)) return;
+    Listing list{};
+    if (platform::listFolder(folder, visitRecording, &list) && list.count > static_cast<uint32_t>(keep)) {
+        // Newest first, by a heap: no call into the C library (std::sort would move with memmove).
+        const auto newer = [](uint64_t a, uint64_t b) { return a > b; };
+        std::make_heap(list.keys, list.keys + list.count, newer);
+        std::sort_heap(list.keys, list.keys + list.count, newer);
+        // The newest before this recording: the drive before this one, kept even when names from
+        // a clock that was ahead outnumber the places.
+        const uint64_t ownKey = recordingKey(own);
+        uint32_t previous = 0;
+        while (previous < list.count && list.keys[previous] >= ownKey) ++previous;
+        const auto alwaysKept = [&](uint32_t i) { return list.keys[i] == ownKey || i == previous; };
+        int kept = 0;
+        for (uint32_t i = 0; i < list.count; ++i) kept += alwaysKept(i) ? 1 : 0;
+        for (uint32_t i = 0; i < list.count; ++i) {
+            if (alwaysKept(i)) continue;
+            if (kept < keep) {
+                ++kept;
+                continue;
+            }
+            char name[64];
+            char path[pathSize];
+            keyName(name, list.keys[i]);
+            // One that cannot be removed (read-only, in use) is passed over.
+            if (joinPath(path, sizeof path, folder, name)) platform::removeFile(path);
+        }
     }
+    std::free(list.keys);
 }
 
 void runWriter(void* argument) {
     WriterJob& job = *static_cast<WriterJob*>(argument);
+    job.running.store(true, std::memory_order_release);
     if (!openRecording(job)) {
         // No folder, no file: nothing is recorded, and the host's thread stops handing records.
         job.stopped.store(true, std::memory_order_relaxed);
         platform::closeFile(job.file);
     }
-    bool disposed = false;
-    while (!disposed) {
-        const bool finishing = job.finish.load(std::memory_order_acquire);
-        if (job.hold.load(std::memory_order_acquire) && !finishing) {
+    for (;;) {
+        if (job.park.load(std::memory_order_acquire)) {
+            job.parked.store(true, std::memory_order_release);
+            platform::parkThisThread();
+        }
+        if (job.finish.load(std::memory_order_acquire)) return;
+        if (job.hold.load(std::memory_order_acquire)) {
             platform::sleepMs(5);
             continue;
         }
-        disposed = drain(job);
-        if (disposed || finishing) break;
+        if (drain(job)) return;  // Dispose: nothing follows
         if (job.textLength > 0 && platform::steadyMs() - job.lastFlushMs >= flushIntervalMs) flush(job);
         platform::sleepMs(10);
     }
+}
+
+void finishRecording(WriterJob& job) {
+    drain(job);
     flush(job);
     platform::closeFile(job.file);
 }

@@ -120,6 +120,7 @@ bool SettingsRecord::load(const char* path) {
         return false;
     }
     if (!platform::fileExists(lastPath)) return false;
+    const platform::ProfileReadBatch oneReadOfTheFile;
     transfer(lastPath, Direction::reading);
     return true;
 }

@@ -1,5 +1,7 @@
 # Runs SCRIPT with the flight recorder on, then replays the recording. Variables: SIM, MODULE,
-# SCRIPT, EXPECTED (the script's trace), WORK (a folder of this test's own), DIFF (trace_diff).
+# SCRIPT, EXPECTED (the script's trace; none for a script without one), WORK (a folder of this
+# test's own), DIFF (trace_diff). The recording must be whole: no call lost, whatever the load
+# of the machine.
 #
 # The recording reproduces the settings the module read, not the layout of the INI file, so
 # the `# ini` lines that list the file after Dispose are the replay's own file: they are left
@@ -15,15 +17,22 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "corvane-sim exited with ${status} on the script with Record=1: ${errors}")
 endif()
-execute_process(COMMAND "${DIFF}" "${EXPECTED}" "${WORK}/recorded.trace" RESULT_VARIABLE different)
-if(different)
-  message(FATAL_ERROR "with Record=1 the trace differs from ${EXPECTED}")
+if(EXPECTED)
+  execute_process(COMMAND "${DIFF}" "${EXPECTED}" "${WORK}/recorded.trace" RESULT_VARIABLE different)
+  if(different)
+    message(FATAL_ERROR "with Record=1 the trace differs from ${EXPECTED}")
+  endif()
 endif()
 
 file(GLOB recordings "${WORK}/run/Corvane-records/*.scn")
 list(LENGTH recordings count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one recording in ${WORK}/run/Corvane-records, found ${count}")
+endif()
+
+file(STRINGS ${recordings} lost REGEX "calls lost here")
+if(lost)
+  message(FATAL_ERROR "the recording ${recordings} is not whole: ${lost}")
 endif()
 
 execute_process(

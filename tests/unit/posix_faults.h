@@ -28,8 +28,9 @@ R failing(Args...) {
 }
 
 // A disk with ROOM bytes left: a write that does not fit writes what does (a short write), the
-// next one fails with diskError (ENOSPC for a full disk, EIO for a failing drive). Counts the
-// writes tried after the first failure, by whichever thread writes.
+// next one fails with diskError (ENOSPC for a full disk, EIO for a failing drive); cutting a
+// file back gives its bytes back. Counts the writes tried after a failure before the file was
+// cut back, by whichever thread writes.
 inline std::atomic<size_t> room{0};
 inline std::atomic<int> diskError{ENOSPC};
 inline std::atomic<int> writesAfterFailure{0};
@@ -48,11 +49,24 @@ inline ssize_t writeWithinRoom(int fd, const void* data, size_t size) {
     return n;
 }
 
-// Installs writeWithinRoom for a disk with BYTES left that fails with ERROR.
+inline int truncateWithinRoom(int fd, off_t size) {
+    struct stat info {};
+    if (posixDefaults.fstat(fd, &info) != 0) return -1;
+    const int result = posixDefaults.ftruncate(fd, size);
+    if (result == 0 && info.st_size > size) {
+        room += static_cast<size_t>(info.st_size - size);
+        diskFailed = false;
+    }
+    return result;
+}
+
+// Installs writeWithinRoom and truncateWithinRoom for a disk with BYTES left that fails with
+// ERROR.
 inline void diskWithRoom(size_t bytes, int error) {
     room = bytes;
     diskError = error;
     posixCalls.write = writeWithinRoom;
+    posixCalls.ftruncate = truncateWithinRoom;
 }
 
 // The table as a test changed it while alive, the real calls again afterwards. Swap entries

@@ -6,6 +6,7 @@
 #include "posix_faults.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,8 @@
 #include "record/host_arrays.h"
 #include "record/recorder.h"
 #include "record/writer.h"
+#include "script.h"
+#include "script_source.h"
 #include "settings/settings_record.h"
 #include "test_files.h"
 
@@ -302,6 +305,36 @@ TEST_F(Recording, TheWriterFlushesWhileTheDriveGoesOn) {
     EXPECT_NE(text.find("load\nframe 0 30\n"), std::string::npos);
 }
 
+// The ring's pages are all mapped at Load: a frame that appends to it never waits for the
+// system to map one (the frames here fill the ring once while the writer takes nothing).
+TEST_F(Recording, NoFrameTakesAPageFault) {
+    ASSERT_TRUE(startIn(folder(), defaultMaxFileBytes, true));
+    frames(1);  // the code and the recorder's own state, once
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    frames(8000);
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(after.ru_minflt - before.ru_minflt, 0);
+    EXPECT_EQ(after.ru_majflt - before.ru_majflt, 0);
+    holdWriter(false);
+    stop();
+}
+
+// A module unloaded without Dispose, as the Windows loader does it (which may wait on no
+// thread): the writer parks between two writes and is ended there, and what the ring held is
+// written whole by the unloading thread.
+TEST_F(Recording, AnUnloadWithoutDisposeKeepsEveryRecordWhole) {
+    ASSERT_TRUE(startIn(folder()));
+    add(Kind::load);
+    frames(5000);
+    abandonAtUnload();
+    EXPECT_FALSE(recorder.on);
+    const std::string text = onlyRecording();
+    EXPECT_EQ(count(text, "\nframe "), 5000u);
+    EXPECT_TRUE(text.ends_with("frame 79984 30\nexpect brake == 1\n")) << text.substr(text.size() - 100);
+}
+
 // A folder that cannot be made: the calls go on, nothing is recorded, nothing is left behind.
 TEST_F(Recording, AnUnwritableFolderStopsTheRecordingAndNothingElse) {
     writeFile(dir.file("blocked"), "a file where the folder would be");
@@ -373,32 +406,105 @@ TEST_F(Recording, TheFolderKeepsTheNewestTwentyRecordings) {
     }
 }
 
-// Each way the file system can fail the writer. Where the recording cannot go on, it stops,
-// the calls go on, and the writer tries no write after the one that failed; where only the
+// Names from a clock that was ahead outnumber the places: the recording just made and the one
+// made before it stay all the same, drive after drive. A recording that cannot be removed is
+// passed over and the rest are rotated; a folder named like a recording is no recording; and
+// each drive lists the folder once.
+TEST_F(Recording, RotationKeepsThisDriveAndTheOneBeforeWhateverTheFolderHolds) {
+    using namespace testing_faults;
+    static std::atomic<int> listings{0};
+    std::filesystem::create_directory(folder());
+    for (int day = 1; day <= 25; ++day) {
+        writeFile(folder() + "/Corvane-209901" + std::to_string(100 + day).substr(1) + "-120000.scn", "load\n");
+    }
+    writeFile(folder() + "/Corvane-20200101-120000.scn", "load\n");  // cannot be removed
+    std::filesystem::create_directory(folder() + "/Corvane-20190101-120000.scn");
+    std::string before = "Corvane-20210101-120000.scn";  // the drive before
+    writeFile(folder() + "/" + before, "load\n");
+    std::vector<std::string> listed = recordings();
+    for (int drive = 0; drive < 3; ++drive) {
+        SCOPED_TRACE(drive);
+        listings = 0;
+        {
+            SwappedCalls swapped;
+            posixCalls.unlink = [](const char* path) {
+                if (std::strstr(path, "Corvane-20200101-") == nullptr) return posixDefaults.unlink(path);
+                errno = EACCES;
+                return -1;
+            };
+            posixCalls.opendir = [](const char* path) {
+                ++listings;
+                return posixDefaults.opendir(path);
+            };
+            ASSERT_TRUE(startIn(folder()));
+            stop();
+        }
+        EXPECT_EQ(listings.load(), 1);
+        const std::vector<std::string> names = recordings();
+        const auto has = [&](const std::string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        EXPECT_TRUE(has(before)) << "the drive before";
+        EXPECT_TRUE(has("Corvane-20200101-120000.scn"));
+        EXPECT_TRUE(has("Corvane-20190101-120000.scn"));
+        // This drive's recording: the one name the folder did not hold before.
+        std::vector<std::string> made;
+        std::set_difference(names.begin(), names.end(), listed.begin(), listed.end(), std::back_inserter(made));
+        ASSERT_EQ(made.size(), 1u);
+        // Twenty recordings, the one that cannot be removed, the folder.
+        EXPECT_EQ(names.size(), defaultKeptRecordings + 2u);
+        before = made[0];
+        listed = names;
+    }
+}
+
+// A '\\' in a folder's name on Linux is a character of the name: the recording goes into the
+// records folder, not beside it under a name with a '\\' in it.
+TEST_F(Recording, ABackslashInAFolderNameIsPartOfTheName) {
+    const std::string odd = dir.file("cab\\left");
+    std::filesystem::create_directory(odd);
+    ASSERT_TRUE(startIn(odd + "/Corvane-records"));
+    stop();
+    size_t inside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(odd + "/Corvane-records")) inside += e.is_regular_file();
+    EXPECT_EQ(inside, 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(odd), {}), 1);
+}
+
+// Each way the file system can fail the writer. Where the recording cannot go on, it stops and
+// the calls go on; a file is left only once its header is whole, and then it ends with whole
+// lines and a last line that says why, and reads as a script (the part recorded replays). The
+// writer writes nothing after a failed write until it has cut the file back. Where only the
 // folder's rotation fails, the recording is whole and the old recordings stay.
-TEST_F(Recording, EachFileSystemFailureStopsTheRecordingAndNothingElse) {
+TEST_F(Recording, EachFileSystemFailureLeavesWholeLinesOrNoFile) {
     using namespace testing_faults;
     struct Case {
         const char* what;
         void (*install)();
-        bool whole;  // the recording goes on to its end
+        const char* lastLine;  // of the recording: null for none left, "dispose" for a whole one
+        size_t files;          // in the folder afterwards, of the old ones and this one
     };
+    const size_t oldCount = defaultKeptRecordings + 1;
     const Case cases[] = {
-        {"the records folder cannot be made", [] { posixCalls.mkdir = failing<EACCES>; }, false},
-        {"no room for the file", [] { posixCalls.open = failing<ENOSPC>; }, false},
-        {"a full disk at the first byte", [] { diskWithRoom(0, ENOSPC); }, false},
-        {"a short write in the first lines, then a full disk", [] { diskWithRoom(100, ENOSPC); }, false},
-        {"a short write during the drive, then a full disk", [] { diskWithRoom(4096, ENOSPC); }, false},
-        {"a drive error during the drive", [] { diskWithRoom(4096, EIO); }, false},
-        {"the folder vanished before its listing", [] { posixCalls.opendir = failing<ENOENT>; }, true},
-        {"old recordings cannot be removed", [] { posixCalls.unlink = failing<EACCES>; }, true},
+        {"the records folder cannot be made", [] { posixCalls.mkdir = failing<EACCES>; }, nullptr, oldCount},
+        {"no room for the file", [] { posixCalls.open = failing<ENOSPC>; }, nullptr, oldCount},
+        {"a full disk at the first byte", [] { diskWithRoom(0, ENOSPC); }, nullptr, oldCount},
+        {"a short write in the header, then a full disk", [] { diskWithRoom(100, ENOSPC); }, nullptr, oldCount},
+        {"a short write during the drive, then a full disk", [] { diskWithRoom(4096, ENOSPC); },
+         "# The recording stops here: the disk is full.", defaultKeptRecordings},
+        {"a drive error during the drive", [] { diskWithRoom(4096, EIO); },
+         "# The recording stops here: the file could not be written.", defaultKeptRecordings},
+        {"the folder vanished before its listing", [] { posixCalls.opendir = failing<ENOENT>; }, "dispose",
+         oldCount + 1},
+        {"old recordings cannot be removed", [] { posixCalls.unlink = failing<EACCES>; }, "dispose", oldCount + 1},
     };
     std::vector<std::string> old;
-    for (int i = 0; i < defaultKeptRecordings + 1; ++i) {
-        old.push_back("Corvane-2020" + std::to_string(1001 + i).substr(1) + "01-120000.scn");
+    for (size_t i = 0; i < oldCount; ++i) {
+        old.push_back("Corvane-202001" + std::to_string(101 + i).substr(1) + "-120000.scn");
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool whole = c.lastLine != nullptr && std::strcmp(c.lastLine, "dispose") == 0;
         std::filesystem::remove_all(folder());
         std::filesystem::create_directory(folder());
         for (const std::string& name : old) writeFile(folder() + "/" + name, "load\n");
@@ -412,8 +518,7 @@ TEST_F(Recording, EachFileSystemFailureStopsTheRecordingAndNothingElse) {
             // at its next flush. The deadline only ends a wait that would never end.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             for (int i = 0;
-                 (!c.whole || i < 10) && !recorder.job->stopped.load() && std::chrono::steady_clock::now() < deadline;
-                 ++i) {
+                 (whole ? i < 10 : !recorder.job->stopped.load()) && std::chrono::steady_clock::now() < deadline; ++i) {
                 frames(100);
                 std::this_thread::yield();
             }
@@ -422,15 +527,22 @@ TEST_F(Recording, EachFileSystemFailureStopsTheRecordingAndNothingElse) {
             stop();
         }
         EXPECT_FALSE(recorder.on);
-        EXPECT_EQ(stopped, !c.whole);
+        EXPECT_EQ(stopped, !whole);
         EXPECT_EQ(writesAfterFailure.load(), 0);
         const std::vector<std::string> names = recordings();
-        const std::string own =
-            names.empty() || names.back() <= old.back() ? "" : readFile(folder() + "/" + names.back());
-        if (c.whole) {
-            EXPECT_TRUE(own.ends_with("dispose\n")) << own.size();
-            EXPECT_EQ(names.size(), old.size() + 1);
-        }
+        EXPECT_EQ(names.size(), c.files);
+        const bool left = !names.empty() && names.back() > old.back();
+        ASSERT_EQ(left, c.lastLine != nullptr);
+        if (!left) continue;
+        const std::string own = readFile(folder() + "/" + names.back());
+        ASSERT_TRUE(own.ends_with("\n"));
+        EXPECT_EQ(own.substr(own.rfind('\n', own.size() - 2) + 1), std::string(c.lastLine) + "\n");
+        EXPECT_NO_THROW({
+            sim::ScriptSource source(own);
+            sim::ScriptReader reader(source);
+            for (sim::Command command; reader.next(command);) {
+            }
+        });
     }
 }
 

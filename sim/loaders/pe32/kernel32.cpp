@@ -439,8 +439,20 @@ HANDLE WINAPI CreateThread(void*, DWORD, uint32_t, uint32_t, DWORD, DWORD*) {
     return 0;
 }
 
-void WINAPI FreeLibraryAndExitThread(HANDLE, DWORD) {
-    endProcess(1, "the module ends a thread that does not exist (FreeLibraryAndExitThread)");
+BOOL WINAPI TerminateThread(HANDLE, DWORD) {
+    endProcess(1, "the module ends a thread that does not exist (TerminateThread)");
+    return 0;
+}
+
+// The writer's file never exists here (CreateFileA fails): cutting one back fails too.
+BOOL WINAPI SetFilePointerEx(HANDLE, int64_t, int64_t*, DWORD) {
+    setLastError(errorInvalidHandle);
+    return 0;
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE) {
+    setLastError(errorInvalidHandle);
+    return 0;
 }
 
 // No reference counts: a module stays until the end of the run anyway.
@@ -580,7 +592,6 @@ const SystemExport exports[] = {
     EXPORT(FindFirstFileA),
     EXPORT(FindNextFileA),
     EXPORT(FreeLibrary),
-    EXPORT(FreeLibraryAndExitThread),
     EXPORT(GetCurrentThreadId),
     EXPORT(GetFileAttributesA),
     EXPORT(GetLastError),
@@ -600,8 +611,11 @@ const SystemExport exports[] = {
     EXPORT(LoadLibraryW),
     EXPORT(MultiByteToWideChar),
     EXPORT(ReleaseSemaphore),
+    EXPORT(SetEndOfFile),
+    EXPORT(SetFilePointerEx),
     EXPORT(SetLastError),
     EXPORT(Sleep),
+    EXPORT(TerminateThread),
     EXPORT(TlsAlloc),
     EXPORT(TlsFree),
     EXPORT(TlsGetValue),
