@@ -56,7 +56,7 @@ std::string Explainer::describeTarget(size_t t) const {
     const double x = target.position->value(view_);
     const double ahead = x - view_.basics->odometer;
     std::string text = target.position->words;
-    if (target.limit != nullptr) text += " " + kmh(target.limit->value(view_));
+    if (target.limit != nullptr) text.append(" ").append(kmh(target.limit->value(view_)));
     text += " at " + metres(x) + ", " + metres(std::fabs(ahead)) + (ahead >= 0 ? " ahead" : " behind");
     if (origins_[t]) text += ", set by the beacon at " + metres(origins_[t]->x) + ", " + origins_[t]->beacon;
     return text;
@@ -215,9 +215,10 @@ std::string Explainer::beaconEffects(const CallContext& call, const std::vector<
         }
         origins_[t] = TargetOrigin{call.beaconName, call.beaconX};
         const double ahead = now[pos] - view_.basics->odometer;
-        const std::string where =
-            target.limit != nullptr ? " " + kmh(now[lim]) + " from " + metres(now[pos]) : " at " + metres(now[pos]);
-        parts.push_back(target.position->words + where + " (" + metres(ahead) + " ahead)");
+        std::string text = target.position->words;
+        if (target.limit != nullptr) text.append(" ").append(kmh(now[lim]));
+        text.append(target.limit != nullptr ? " from " : " at ").append(metres(now[pos]));
+        parts.push_back(text.append(" (").append(metres(ahead)).append(" ahead)"));
     }
     for (size_t i = 0; i < fields.size(); ++i) {
         // The alarm's own line gives its deadline.
