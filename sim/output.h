@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace corvane::sim {
 
 class Output {
 public:
+    // A null FILE takes the text and writes it nowhere (an event log kept only for the report).
     explicit Output(std::FILE* file, size_t capacity = size_t{64} << 10) : file_(file), buffer_(capacity) {}
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -40,6 +43,10 @@ public:
 
     // Writes the buffered bytes; false once a write has failed (a closed pipe, a full disk).
     bool flush() {
+        if (file_ == nullptr) {
+            used_ = 0;
+            return ok_;
+        }
         if (used_ > 0 && ok_) ok_ = std::fwrite(buffer_.data(), 1, used_, file_) == used_;
         used_ = 0;
         if (ok_) ok_ = std::fflush(file_) == 0;
@@ -78,6 +85,18 @@ inline char* writeInt(char* p, int32_t v) {
     } while (u != 0);
     while (n > 0) *p++ = digits[--n];
     return p;
+}
+
+// Writes TEXT to PATH, replacing the file; false, with "cannot write WHAT PATH" in ERROR, if
+// it cannot be written.
+inline bool writeWholeFile(const std::string& path, std::string_view text, const char* what, std::string& error) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file) {
+        error = std::string("cannot write ") + what + " " + path;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace corvane::sim

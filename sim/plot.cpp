@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "event_log.h"
+#include "output.h"
 
 namespace corvane::sim {
 
@@ -199,13 +199,9 @@ std::vector<BeaconLabel> beaconLabels(const Canvas& c, const std::vector<const P
             if (std::any_of(drawn.begin(), drawn.end(), same)) continue;
             drawn.emplace_back(b.x, b.beacon);
             const std::vector<BeaconMeaning> meanings = beaconMeanings(b.beacon, plot->systems());
-            BeaconLabel label{c.px(b.x), {}, describeBeacon(b.beacon) + " at " + num(b.x) + " m", beaconColour};
-            for (const BeaconMeaning& m : meanings) label.text += (label.text.empty() ? "" : " + ") + m.text;
-            if (meanings.empty()) {
-                label.text = "type " + std::to_string(b.beacon.type) + ": no system on acts on it";
-            } else {
-                label.colour = colourOf(meanings.front().system);
-            }
+            BeaconLabel label{c.px(b.x), beaconName(meanings, b.beacon),
+                              describeBeacon(b.beacon) + " at " + num(b.x) + " m", beaconColour};
+            if (!meanings.empty()) label.colour = colourOf(meanings.front().system);
             labels.push_back(std::move(label));
         }
     }
@@ -830,13 +826,7 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
 }
 
 bool writeChart(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file << text;
-    if (!file) {
-        error = "cannot write the chart " + path;
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, text, "the chart", error);
 }
 
 }  // namespace corvane::sim
