@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "core/cab_elements.h"
 
@@ -106,11 +107,16 @@ void DriveData::finish() {
         while (e < events.size() && events[e].frame <= in.from) ++e;
         size_t last = e;
         while (last > 0 && (events[last - 1].systems & supervising) == 0) --last;
-        std::string cause;
+        // Of those lines, the ones that speak of a brake when there are any: a first frame lights
+        // every supervising lamp too.
+        std::vector<const std::string*> said, braking;
         for (size_t k = last; k > 0 && events[k - 1].frame == events[last - 1].frame; --k) {
-            if ((events[k - 1].systems & supervising) != 0)
-                cause = events[k - 1].text + (cause.empty() ? "" : "; ") + cause;
+            if ((events[k - 1].systems & supervising) == 0) continue;
+            said.insert(said.begin(), &events[k - 1].text);
+            if (events[k - 1].text.find("brake") != std::string::npos) braking.insert(braking.begin(), said.front());
         }
+        std::string cause;
+        for (const std::string* text : braking.empty() ? said : braking) cause += (cause.empty() ? "" : "; ") + *text;
         char where[96];
         const float v = speedKmh[in.from];
         std::snprintf(where, sizeof where, " (at %.1f km/h, %.1f m)", static_cast<double>(v < 0 ? -v : v),

@@ -44,7 +44,7 @@ public:
     void expectationFailed(const std::string& message) { failures.push_back({currentFrame(), message}); }
 
     // Once the run is over: each stretch of imposed braking gets its cause from the lines the
-    // event log wrote at its first frame.
+    // supervising systems wrote last up to its first frame (those that speak of a brake, if any).
     void finish();
 
     struct Event {

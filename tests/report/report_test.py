@@ -2,7 +2,7 @@
 """The drive report in a real browser: corvane-sim --report writes the page, headless Chromium
 opens it from the file (no server, no network) and the test works it as a user does.
 
-    report_test.py SIM MODULE WORK CASE [--screenshot PNG]
+    report_test.py SIM MODULE WORK CASE [--screenshots DIR]
 
 CASE is one of:
   demo       scenarios/demo.scn: the cursor moved by the mouse to the brake onset shows the Ps
@@ -13,7 +13,8 @@ CASE is one of:
   sweep      scenarios/sweeps/ps-stop.scn over V=60:130:10: one page, every run selectable
   failures   a script whose expectations fail: listed first, marked, and a click on one moves
              the cursor to where it failed
-Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
+With --screenshots the pages are also saved there as PNG (report-distance.png and
+report-time.png of the demo, report-sweep.png, as in docs/). Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
 """
 
 import glob
@@ -38,7 +39,8 @@ def check(condition, message):
 
 
 def make_report(sim, module, args, page, statuses=(0,)):
-    run = subprocess.run([sim, "--module", module, "--report", page] + args, capture_output=True, text=True)
+    """corvane-sim --report PAGE ARGS, run in the source folder: scripts are named from there."""
+    run = subprocess.run([sim, "--module", module, "--report", page] + args, capture_output=True, text=True, cwd=ROOT)
     check(run.returncode in statuses, f"corvane-sim {' '.join(args)} exited with {run.returncode}: {run.stderr}")
     check(run.stdout == "" or "--sweep" in args, "--report printed a trace: " + run.stdout[:200])
     return page
@@ -145,15 +147,15 @@ def click_event_line(page, text):
     return frame
 
 
-def case_demo(sim, module, work, screenshot):
-    page = Page(browser.open_browser(), make_report(sim, module, [os.path.join(ROOT, "scenarios/demo.scn")],
+def case_demo(sim, module, work, shots):
+    page = Page(browser.open_browser(), make_report(sim, module, ["scenarios/demo.scn"],
                                                     os.path.join(work, "demo.html")))
     try:
         brake_onset_cab(page, "Ps brake lamp on")
-        if screenshot:
+        if shots:
             page.key("0")
             page.key("i")
-            page.d.save_screenshot(screenshot)
+            page.d.save_screenshot(os.path.join(shots, "report-distance.png"))
         stand = click_event_line(page, "train stands at")
         # The cursor moved by the keys highlights the line of its frame.
         page.key("\ue012")
@@ -167,26 +169,24 @@ def case_demo(sim, module, work, screenshot):
         check(shown and not any(" Ps " in " " + t for t in shown), "Ps lines remain with Ps filtered out")
         page.key("t")
         check(page.state()["axis"] == "t", "key T did not switch to time")
-        if screenshot:
-            page.d.save_screenshot(screenshot.replace(".png", "-time.png"))
+        if shots:
+            page.d.save_screenshot(os.path.join(shots, "report-time.png"))
     finally:
         browser.close_browser(page.d)
 
 
-def case_recording(sim, module, work, screenshot):
+def case_recording(sim, module, work, shots):
     recording = record_demo(sim, module, work)
     page = Page(browser.open_browser(), make_report(sim, module, [recording], os.path.join(work, "recording.html")))
     try:
         brake_onset_cab(page, "Ps brake lamp on")
         click_event_line(page, "Ps pattern lamp on")
-        if screenshot:
-            page.d.save_screenshot(screenshot)
     finally:
         browser.close_browser(page.d)
 
 
-def case_sweep(sim, module, work, screenshot):
-    args = ["--sweep", "V=60:130:10", os.path.join(ROOT, "scenarios/sweeps/ps-stop.scn")]
+def case_sweep(sim, module, work, shots):
+    args = ["--sweep", "V=60:130:10", "scenarios/sweeps/ps-stop.scn"]
     page = Page(browser.open_browser(), make_report(sim, module, args, os.path.join(work, "sweep.html"), (0, 1)))
     try:
         options = page.d.find_elements(page.By.CSS_SELECTOR, "#run option")
@@ -197,14 +197,15 @@ def case_sweep(sim, module, work, screenshot):
         check("V = 130" in options[7].text, "the run is not labelled: " + options[7].text)
         page.js("document.getElementById('chart').focus()")  # the keys go to the chart, not the list
         brake_onset_cab(page, "Ps brake lamp on")
-        if screenshot:
-            page.d.save_screenshot(screenshot)
+        if shots:
+            page.key("0")
+            page.d.save_screenshot(os.path.join(shots, "report-sweep.png"))
     finally:
         browser.close_browser(page.d)
 
 
-def case_failures(sim, module, work, screenshot):
-    script = os.path.join(ROOT, "tests/scenarios/check/expect-fail.scn")
+def case_failures(sim, module, work, shots):
+    script = "tests/scenarios/check/expect-fail.scn"
     page = Page(browser.open_browser(), make_report(sim, module, [script], os.path.join(work, "failures.html"), (1,)))
     try:
         box = page.one("#failures")
@@ -225,12 +226,13 @@ CASES = {"demo": case_demo, "recording": case_recording, "sweep": case_sweep, "f
 
 if __name__ == "__main__":
     args = sys.argv[1:]
-    screenshot = None
-    if "--screenshot" in args:
-        k = args.index("--screenshot")
-        screenshot = os.path.abspath(args[k + 1])
+    shots = None
+    if "--screenshots" in args:
+        k = args.index("--screenshots")
+        shots = os.path.abspath(args[k + 1])
         del args[k:k + 2]
     sim, module, work, case = args
+    sim, module = os.path.abspath(sim), os.path.abspath(module)
     os.makedirs(work, exist_ok=True)
-    CASES[case](sim, module, os.path.abspath(work), screenshot)
+    CASES[case](sim, module, os.path.abspath(work), shots)
     print("PASS " + case)
