@@ -9,6 +9,7 @@ install(TARGETS corvane-sim RUNTIME DESTINATION .)
 install(FILES package/Corvane.ini LICENSE CHANGELOG.md DESTINATION .)
 install(FILES docs/user-guide.md docs/driver-keys.md docs/beacons.md docs/cookbook.md docs/cab-wiring.md
               docs/cab-wiring.svg docs/corvane-sim.md docs/demo-chart.png
+              docs/report-distance.png docs/report-time.png docs/report-sweep.png
         DESTINATION docs)
 install(DIRECTORY scenarios/ DESTINATION scenarios FILES_MATCHING PATTERN "*.scn")
 

@@ -26,7 +26,7 @@ import pe_version  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 I386 = 0x14C
 DOCS = ["user-guide.md", "driver-keys.md", "beacons.md", "cookbook.md", "cab-wiring.md", "cab-wiring.svg", "corvane-sim.md",
-        "demo-chart.png"]
+        "demo-chart.png", "report-distance.png", "report-time.png", "report-sweep.png"]
 
 
 def project_version(build):
