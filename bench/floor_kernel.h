@@ -1,16 +1,20 @@
 // The floor of the worst-case frame: a kernel that computes what the module's Elapse returns
-// and writes in the benchmark's heaviest frame (every system on, a moving train, every Ps and
-// P target and slot set) with the least work found, so that the module's cost can be judged
-// against the work the frame really needs rather than against an empty call.
+// and writes in the benchmark's heaviest frames (every system on, every Ps and P target and
+// slot set, the speed changing every frame) with the least work found, so that the module's
+// cost can be judged against the work the frame really needs rather than against an empty call.
 //
 // It knows everything that stays fixed between two armings (targets, limits, decelerations and
-// their products, the settings, the lamps and sounds of a frame in which nothing changes) and
-// per frame does only what depends on the clock and the speed: the distance step, the 46
-// square roots of the curves, the governing minimums, one test per pattern of whether anything
-// could change (a target passed, a speed reached, an alarm due, a status input set), the three
-// divisions (distance step, speed bar, limit bar) and the stores of the elements the module
-// writes. A frame in which anything could change is outside what the kernel covers: it says
-// so (leftSteadyFrame) instead of computing it, and the benchmark stops.
+// their products, the settings, the lamps and sounds of a frame in which nothing is latched)
+// and per frame does only what depends on the clock and the speed. The lowest of several
+// square roots is the square root of the lowest radicand (the root is monotone and correctly
+// rounded), and a floor below a curve is the root of the larger of the floor's square and the
+// radicand, so P's two governing speeds take one root each. No Ps curve comes near the flat
+// speeds of the creep zone and the fixed limits in this scene: a bound on the Ps radicands
+// (three products) shows it, and only a frame in which the bound comes within a rounding
+// margin of them works every Ps curve out exactly. The decisions (Ps warning and brake, P
+// approach and brake, the EB deadline) are made on the governing speeds as the module makes
+// them. A frame it does not cover (a target passed, a brake or P approach already latched, an
+// alarm due, a status input set) it reports (leftSteadyFrame) instead of computing.
 #pragma once
 
 #include <cstdint>
@@ -68,30 +72,61 @@ struct FloorScene {
 // the state is the armed worst case, else what differs (the kernel covers nothing else).
 std::string captureFloorScene(FloorScene& scene);
 
+// The governing speeds and the decisions of a frame, as the module keeps them.
+struct FloorDecisions {
+    double psPatternKmh, psWarnKmh;  // Ps, with P's allowance
+    double pPatternKmh, pApproachKmh;
+    int32_t psApproachWarn, psBrake, pApproachOn, pBrake;
+    int32_t ebDeadlineMs;
+};
+
+// The same, read from the linked-in supervision code after a frame.
+FloorDecisions moduleDecisions();
+
 class FloorKernel {
 public:
     void start(const FloorScene& scene);
     HandleCommand frame(const VehicleStateRecord& state, int32_t* panel, int32_t* sound);
+    const FloorDecisions& decisions() const { return d_; }
 
-    // The frame number (from 1 after start) of the first frame in which something could
-    // change, or 0.
+    // The frame number (from 1 after start) of the first frame it does not cover, or 0.
     long leftSteadyFrame() const { return leftAt_; }
+    // Frames since start in which the Ps bound came near a flat speed and every Ps curve was
+    // worked out exactly.
+    long exactPsFrames() const { return exactPsFrames_; }
+
+    // Works every Ps curve out as the module does, whatever the bound says (for tests of the
+    // bound: the results must not change).
+    void alwaysExactPs(bool on) { alwaysExactPs_ = on; }
 
 private:
     bool stopsBeingSteady(bool changes) {
         if (changes && leftAt_ == 0) leftAt_ = frames_;
         return changes;
     }
+    void exactPsGoverning(double odo, double speed, double& pattern, double& warn) const;
 
     FloorScene s_{};
-    // Cached by start: the minimums' starting values and each slot speed's square and floor.
+    FloorDecisions d_{};
+    // Cached by start. The flat speeds every Ps minimum starts from; the Ps bound's radicands
+    // as one product less a constant (c * (target - odo) = c * target - c * odo) for the curves
+    // of psDecel (long targets and slots, whose lowest is taken at start) and each stop set,
+    // with the margin that covers the rounding of this rearrangement; the nearest point the
+    // kernel must stay short of; P's starting squares and each slot's square and floor square.
     double psPatternStart_ = 0.0, psWarnStart_ = 0.0;
-    double psSlotSquare_[floorPsSlots]{}, psSlotWarnFloor_[floorPsSlots]{};
-    double pSlotSquare_[floorPSlots]{}, pSlotApproachFloor_[floorPSlots]{};
+    double psPatternStartSquare_ = 0.0, psWarnStartSquare_ = 0.0;
+    double psBoundC_[3]{}, psBoundAt0_[3]{}, psBoundDrop_[3]{};
+    double psBoundMargin_ = 0.0;
+    double nearestM_ = 0.0;
+    double pBrakeStartSquare_ = 0.0, pApproachStartSquare_ = 0.0;
+    double pStopAheadM_ = 0.0;
+    double pSlotSquare_[floorPSlots]{}, pSlotFloorSquare_[floorPSlots]{};
     double odometer_ = 0.0;
     int32_t nowMs_ = 0;
     long frames_ = 0;
     long leftAt_ = 0;
+    long exactPsFrames_ = 0;
+    bool alwaysExactPs_ = false;
 };
 
 }  // namespace corvane::bench

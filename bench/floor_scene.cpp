@@ -49,6 +49,9 @@ std::string captureFloorScene(FloorScene& scene) {
         r.require(ps.psSlotTargetM[n] != 0.0 && ps.psSlotKmh[n] != 0, "every Ps slot");
     r.require(p.pStopTargetM != 0.0, "the P stop target");
     for (const PLimitSlot& slot : p.pSlots) r.require(pSlotOccupied(slot) && slot.limitKmh != 0, "every P slot");
+    // The approach speeds are roots of squares: each floor must be above 0.
+    for (const PLimitSlot& slot : p.pSlots) r.require(slot.limitKmh > 5, "P slot speeds above 5 km/h");
+    r.require(basics.maxSpeedKmh > 5, "a line maximum above 5 km/h");
     r.require(p.pActive == 1 && p.pApproachOn == 0 && p.pOverrideOn == 0 && p.pBrake == 0,
               "P active, no approach, override or brake");
     r.require(p.pEmergencySoundLatch == 0 && p.pOverrideSound == -10000, "P alarms silent");
@@ -109,6 +112,11 @@ std::string captureFloorScene(FloorScene& scene) {
     scene.ebDeadlineMs = eb.ebDeadlineMs;
     scene.command = {cab.brakeCommand, cab.powerCommand, cab.reverserCommand, cab.auxCommand};
     return r.missing();
+}
+
+FloorDecisions moduleDecisions() {
+    return {ps.psPatternKmh, ps.psWarnKmh,  p.pPatternKmh, p.pApproachKmh, ps.psApproachWarn,
+            ps.psBrake,      p.pApproachOn, p.pBrake,      eb.ebDeadlineMs};
 }
 
 }  // namespace corvane::bench

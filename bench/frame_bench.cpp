@@ -1,6 +1,7 @@
 // The cost of one frame, measured through the module's exported Elapse as the host calls it:
 //   defaults_standing: the module with its built-in settings (Ps only), train standing;
-//   worst_case_moving: every system on, a moving train, every Ps and P target and slot set;
+//   worst_case_moving: every system on, every Ps and P target and slot set, the speed
+//                      changing every frame across every decision (floor_check.h);
 //   floor_kernel: the least work found that gives the worst case's results (floor_kernel.h),
 //                 called the same way, on the same frames;
 //   bare_call: a function with Elapse's signature that only returns the command: the call;
@@ -9,9 +10,10 @@
 //          follow each other here, so these cases pause (untimed) every recordingBatch frames
 //          to let it: the frames measured record, rather than drop into a full ring.
 // Before any figure, the floor kernel runs beside the worst-case module through
-// checkedArmings armings of framesPerArming frames, and every frame's panel and sound arrays
-// and command must be equal; a difference stops the benchmark. After the runs it prints ns per
-// frame and the ratio of the worst case to the floor kernel, both from this one run.
+// checkedArmings armings of framesPerArming frames (checkKernel, floor_check.h): every frame's
+// panel and sound arrays and command, and its governing speeds and decisions, must be equal; a
+// difference stops the benchmark. After the runs it prints ns per frame and the ratio of the
+// worst case to the floor kernel, both from this one run.
 //
 //   corvane-bench [--module PATH] [benchmark options]
 //   corvane-bench [--module PATH] --count-frames N
@@ -33,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "floor_check.h"
 #include "floor_kernel.h"
 #include "module_host.h"
 
@@ -43,12 +46,6 @@ using namespace corvane::bench;
 
 namespace {
 
-// 60 frames per second, as the host renders.
-constexpr int32_t frameStepMs = 16;
-// Frames between two re-armings of the worst case: the train covers less than armedRunM
-// metres in them, so every target stays ahead (or around) it.
-constexpr int framesPerArming = 1024;
-static_assert(framesPerArming * frameStepMs / 3600.0 * armedSpeedKmh < armedRunM);
 // Armings the floor kernel is checked through before the timed runs.
 constexpr int checkedArmings = 16;
 // Frames between two pauses of a recording case, and the pause: well within the ring's 8192
@@ -62,18 +59,11 @@ extern "C" __attribute__((noinline)) HandleCommand bareCall(VehicleStateRecord, 
     return bareCallCommand;
 }
 
-FloorKernel floorKernel;
-
-HandleCommand floorKernelElapse(VehicleStateRecord state, int32_t* panel, int32_t* sound) {
-    return floorKernel.frame(state, panel, sound);
-}
-
-// One case: where its Elapse comes from, how a run starts, and the speed it runs at.
+// One case: where its Elapse comes from, how a run starts, and whether it moves.
 struct Case {
     Host host;
     void (*arm)(Host&) = nullptr;
-    bool rearm = false;  // arm again every framesPerArming frames (a moving train)
-    float speedKmh = 0.0f;
+    bool moving = false;     // the worst case's speeds (floor_check.h), armed every framesPerArming frames
     bool recording = false;  // pause every recordingBatch frames for the writer
 };
 
@@ -107,7 +97,7 @@ void armFloor(Host& host) {
         std::fprintf(stderr, "corvane-bench: the armed worst case lacks %s\n", missing.c_str());
         std::exit(1);
     }
-    floorKernel.start(scene);
+    floorKernel().start(scene);
 }
 
 bool prepare() {
@@ -130,14 +120,12 @@ bool prepare() {
     defaultsCase.arm = standStill;
     worstCase.host.entries = &everySystemModule->entries();
     worstCase.arm = armWorstCase;
-    worstCase.rearm = true;
-    worstCase.speedKmh = armedSpeedKmh;
+    worstCase.moving = true;
     floorEntries = linkedModule->entries();
-    floorEntries.Elapse = floorKernelElapse;
+    floorEntries.Elapse = floorKernelUnderCheck().elapse;
     floorCase.host.entries = &floorEntries;
     floorCase.arm = armFloor;
-    floorCase.rearm = true;
-    floorCase.speedKmh = armedSpeedKmh;
+    floorCase.moving = true;
     // The bare call drives the defaults module for set-up; only its Elapse is replaced.
     bareCallEntries = defaultsModule->entries();
     bareCallEntries.Elapse = bareCall;
@@ -152,71 +140,33 @@ bool prepare() {
     return true;
 }
 
-// One host frame of a case, frameStepMs after its last.
-inline HandleCommand nextFrame(Case& c) {
-    c.host.nowMs += frameStepMs;
-    VehicleStateRecord record{};
-    record.speed = c.speedKmh;
-    record.time = c.host.nowMs;
-    return c.host.entries->Elapse(record, c.host.panel.data(), c.host.sound.data());
-}
-
-// The frames callgrind counts (--toggle-collect), one function per side so that either can
-// be counted while both run.
-extern "C" __attribute__((noinline, noipa)) HandleCommand corvane_bench_module_frame(Case* c) { return nextFrame(*c); }
-extern "C" __attribute__((noinline, noipa)) HandleCommand corvane_bench_floor_frame(Case* c) { return nextFrame(*c); }
-
-bool sameCommand(const HandleCommand& a, const HandleCommand& b) {
-    return a.brake == b.brake && a.power == b.power && a.reverser == b.reverser && a.auxCommand == b.auxCommand;
-}
-
-// The first element in which two arrays differ, or -1.
-int firstDifference(const std::array<int32_t, hostArraySize>& a, const std::array<int32_t, hostArraySize>& b) {
-    for (int i = 0; i < hostArraySize; ++i) {
-        if (a[i] != b[i]) return i;
-    }
-    return -1;
-}
-
-// FRAMES frames of the worst case on the module and on the floor kernel side by side, armed
-// together every framesPerArming frames; every frame's arrays and command are compared.
+// The worst case and the floor kernel side by side (floor_check.h).
 bool runSideBySide(long frames) {
-    for (long k = 0; k < frames; ++k) {
-        if (k % framesPerArming == 0) {
-            worstCase.arm(worstCase.host);
-            floorCase.arm(floorCase.host);
-        }
-        const HandleCommand module = corvane_bench_module_frame(&worstCase);
-        const HandleCommand floor = corvane_bench_floor_frame(&floorCase);
-        const int panel = firstDifference(worstCase.host.panel, floorCase.host.panel);
-        const int sound = firstDifference(worstCase.host.sound, floorCase.host.sound);
-        if (panel < 0 && sound < 0 && sameCommand(module, floor) && floorKernel.leftSteadyFrame() == 0) continue;
-        std::fprintf(stderr, "corvane-bench: frame %ld of the floor kernel differs from the module's:", k + 1);
-        if (floorKernel.leftSteadyFrame() != 0) std::fprintf(stderr, " the frame is not steady (something changes);");
-        if (panel >= 0) {
-            std::fprintf(stderr, " panel %d is %d, not %d;", panel, floorCase.host.panel[panel],
-                         worstCase.host.panel[panel]);
-        }
-        if (sound >= 0) {
-            std::fprintf(stderr, " sound %d is %d, not %d;", sound, floorCase.host.sound[sound],
-                         worstCase.host.sound[sound]);
-        }
-        if (!sameCommand(module, floor)) std::fprintf(stderr, " the command differs;");
-        std::fprintf(stderr, "\n");
-        return false;
-    }
-    return true;
+    const std::string difference =
+        checkKernel(everySystemModule->entries(), linkedModule->entries(), floorKernelUnderCheck(), frames);
+    if (difference.empty()) return true;
+    std::fprintf(stderr, "corvane-bench: the floor kernel differs from the module in %s\n", difference.c_str());
+    return false;
+}
+
+// The worst case's speeds of one arming after another, as a table the measured loop reads.
+std::vector<float> movingSpeeds() {
+    std::vector<float> speeds(size_t{checkedArmings} * framesPerArming);
+    for (size_t k = 0; k < speeds.size(); ++k) speeds[k] = worstCaseSpeedKmh(static_cast<long>(k));
+    return speeds;
 }
 
 // The measured loop, shared by every case: one host frame per iteration. A moving case is
 // armed again outside the timing every framesPerArming frames.
 void runFrames(benchmark::State& state, Case& c) {
+    static const std::vector<float> speeds = movingSpeeds();
     c.arm(c.host);
-    HandleCommand (*elapse)(VehicleStateRecord, int32_t*, int32_t*) = c.host.entries->Elapse;
-    benchmark::DoNotOptimize(elapse);  // the floors are called through an opaque pointer too
+    // The floors are called through an opaque pointer too: read back through a volatile, the
+    // compiler cannot see which function it is.
+    HandleCommand (*volatile opaque)(VehicleStateRecord, int32_t*, int32_t*) = c.host.entries->Elapse;
+    HandleCommand (*const elapse)(VehicleStateRecord, int32_t*, int32_t*) = opaque;
     VehicleStateRecord record{};
-    record.speed = c.speedKmh;
-    int untilArming = framesPerArming;
+    size_t frame = 0;
     int untilPause = recordingBatch;
     for (auto _ : state) {
         if (c.recording && --untilPause == 0) {
@@ -225,14 +175,14 @@ void runFrames(benchmark::State& state, Case& c) {
             state.ResumeTiming();
             untilPause = recordingBatch;
         }
-        if (--untilArming == 0) {
-            if (c.rearm) {
-                state.PauseTiming();
-                c.arm(c.host);
-                state.ResumeTiming();
-            }
-            untilArming = framesPerArming;
+        if (frame % framesPerArming == 0 && frame != 0 && c.moving) {
+            state.PauseTiming();
+            c.arm(c.host);
+            state.ResumeTiming();
         }
+        if (frame == speeds.size()) frame = 0;
+        record.speed = c.moving ? speeds[frame] : 0.0f;
+        ++frame;
         c.host.nowMs += frameStepMs;
         record.time = c.host.nowMs;
         HandleCommand command = elapse(record, c.host.panel.data(), c.host.sound.data());
@@ -282,12 +232,12 @@ void printSummary(const std::map<std::string, double>& ns) {
     std::printf("worst case / floor kernel: %.2f\n", worst->second / floor->second);
 }
 
-// Instruction counting: N frames of one case, re-armed as in the benchmark.
+// Instruction counting: N frames of one case, armed as in the benchmark.
 int countFrames(Case& c, long frames) {
     for (long k = 0; k < frames; ++k) {
-        if (k % framesPerArming == 0 && (k == 0 || c.rearm)) c.arm(c.host);
+        if (k % framesPerArming == 0 && (k == 0 || c.moving)) c.arm(c.host);
         if (c.recording && k % recordingBatch == recordingBatch - 1) usleep(recordingPauseUs);
-        HandleCommand command = corvane_bench_module_frame(&c);
+        HandleCommand command = corvane_bench_module_frame(&c.host, c.moving ? worstCaseSpeedKmh(k) : 0.0f);
         benchmark::DoNotOptimize(command);
     }
     return 0;
@@ -332,8 +282,10 @@ int main(int argc, char** argv) {
     }
 
     if (!runSideBySide(long{checkedArmings} * framesPerArming)) return 1;
-    std::printf("floor kernel: the module's panel, sounds and command in all %d frames checked\n",
-                checkedArmings * framesPerArming);
+    std::printf(
+        "floor kernel: the module's panel, sounds, command, governing speeds and decisions in all %d frames "
+        "checked\n",
+        checkedArmings * framesPerArming);
 
     // On a shared machine the fastest repetition is the steadiest figure; it is shown beside
     // the mean and the median when --benchmark_repetitions is given.

@@ -94,6 +94,10 @@ void startRun(Host& host) {
     e.SetPower(0);
     e.SetReverser(1);
     e.DoorClose();
+    // Every run starts its clock from 0 (a standing frame takes the module's there too): a
+    // clock kept across runs would overflow after about 2^31 / 16 frames of benchmark.
+    host.nowMs = 0;
+    host.frame(0, 0.0f);
 }
 
 void armWorstCase(Host& host) {

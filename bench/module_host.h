@@ -74,7 +74,8 @@ constexpr VehicleSpecRecord benchVehicle{8, 0, 6, 0, 0};
 constexpr int32_t benchEmergencyNotch = 9;
 
 // Load (once per module copy) is the caller's; this starts a run the way the host does:
-// vehicle, Initialize, handles released, doors closed, reverser forward.
+// vehicle, Initialize, handles released, doors closed, reverser forward, then a standing frame
+// at time 0.
 void startRun(Host& host);
 
 // Starts a run and drives it into the heaviest frame the module has: every system supervising

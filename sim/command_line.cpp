@@ -15,6 +15,8 @@
 #include "loaders/module_loader.h"
 #include "output.h"
 #include "report/report_page.h"
+#include "script.h"
+#include "script_source.h"
 #include "session.h"
 #include "sweep.h"
 
@@ -122,19 +124,17 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
-// The text of the script at PATH; false with the reason in ERROR when it cannot be read.
+// The text of the script at PATH, its lines checked for length on the way; false with the
+// reason in ERROR when it cannot be read.
 bool readScript(const std::string& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        error = "it is a folder";
+    ScriptSource source;
+    if (!source.open(path, error)) return false;
+    try {
+        for (std::string_view line; source.next(line);) text.append(line).append("\n");
+    } catch (const ScriptError& e) {
+        error = "line " + std::to_string(e.line) + ": " + e.what();
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "no such file or not readable";
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -195,22 +195,31 @@ std::string outputPath(const Options& options, const std::string& given, const c
     return path;
 }
 
+// What the report says first of a run besides its failed expectations: why it ended early, and
+// why it is not a whole drive (a recording with gaps, a script without a frame).
+std::string reportNote(const RunResult& result) {
+    std::string note = describeFailure(result);
+    if (!result.notWhole.empty()) note += (note.empty() ? "" : "; ") + result.notWhole;
+    return note;
+}
+
 // Writes the drive report of RUNS to PATH (when --report names one); false with ERROR if it
 // cannot be written.
 bool writeReport(const std::string& path, const std::string& title, const std::vector<ReportRun>& runs,
                  std::string& error) {
-    return path.empty() || writeWholeFile(path, renderReport(title, runs), "the report", error);
+    return path.empty() || writeWholeFile(path, renderReport(title, runs), "report", error);
 }
 
 int runOne(const Options& options, const ModuleLoader& loader) {
     const std::string& scriptName = options.scripts[0];
-    std::string text, error;
-    if (!readScript(scriptName, text, error)) {
+    std::string error;
+    ScriptSource source;
+    if (!source.open(scriptName, error)) {
         throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
     }
     const RunRequest request{.loader = &loader,
                              .scriptName = scriptName,
-                             .text = text,
+                             .source = &source,
                              .module = modulePath(options, loader),
                              .report = options.events           ? Report::Events
                                        : options.report.empty() ? Report::Trace
@@ -233,8 +242,7 @@ int runOne(const Options& options, const ModuleLoader& loader) {
     }
     if (result.status != exitBadInput && result.status != exitBadModule) {
         const std::string name = fs::path(scriptName).filename().string();
-        if (!writeReport(reportPath, "Drive report: " + name, {{name, describeFailure(result), &result.drive}},
-                         error) &&
+        if (!writeReport(reportPath, "Drive report: " + name, {{name, reportNote(result), &result.drive}}, error) &&
             result.message.empty()) {
             result.status = exitRunFailed;
             result.message = error;
@@ -269,10 +277,11 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     std::vector<SweepRow> rows;
     for (const std::string& value : sweepValues(range)) {
         const std::string runText = substitute(text, range.name, value);
+        ScriptSource source(runText);
         // Warnings once, from the first run: the others repeat them.
         const RunRequest request{.loader = &loader,
                                  .scriptName = scriptName,
-                                 .text = runText,
+                                 .source = &source,
                                  .module = module,
                                  .report = Report::Nothing,
                                  .plot = !plotPath.empty(),
@@ -308,28 +317,62 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     // The report keeps a failed run too, up to where it gave up, with the reason.
     std::vector<ReportRun> reported;
     for (const SweepRow& row : rows) {
-        reported.push_back({range.name + " = " + row.value, describeFailure(row.result), &row.result.drive});
+        reported.push_back({range.name + " = " + row.value, reportNote(row.result), &row.result.drive});
     }
     if (!writeReport(reportPath, title, reported, error)) throw Failure{exitRunFailed, error};
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
     return status;
 }
 
+// A folder of the system's temporary folder for a while, removed afterwards (also when the
+// process is ended by a signal).
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string error;
+        path_ = os::makeRunFolder(error);
+        if (path_.empty()) throw Failure{exitRunFailed, "cannot create a run folder: " + error};
+        os::removeOnSignal(path_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        os::removeOnSignal({});
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // --explain-ini: the file as the module reads it beside itself.
 int explainIniFile(const Options& options, const ModuleLoader& loader) {
     const std::string& path = options.explainIni;
-    std::string text, error;
-    if (!readScript(path, text, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
+    std::string error;
+    if (!isRegularInput(path, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad())
+        throw Failure{exitBadInput, "cannot read " + path + ": no such file or not readable"};
+    // The explanation reads its file more than once (the module's profile functions, the scan
+    // for line numbers): it reads a copy of what was read here, once.
     const std::string label = fs::path(path).filename().string();
+    const ScratchFolder scratch;
+    // An absolute path: the Windows profile functions look for a bare file name in the Windows
+    // folder.
+    const std::string copy = (fs::path(scratch.path()) / label).string();
+    std::ofstream written(copy, std::ios::binary);
+    if (!written.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush()) {
+        throw Failure{exitRunFailed, "cannot write a copy of " + path + " into " + scratch.path()};
+    }
     const fs::path module = loader.moduleFileName;
     std::string out = label + ", read as the module reads its own INI file, the one beside it (" + module.string() +
                       " reads " + fs::path(module).replace_extension(".ini").string() +
                       ").\nAn ATS.INI in the simulator's working folder is read first; a key set here wins.\n"
                       "Dispose writes every key back to this file.\n\n";
-    // An absolute path: the Windows profile functions look for a bare file name in the Windows
-    // folder.
-    std::error_code ec;
-    out += formatExplanation(explainIni({{label, fs::absolute(path, ec).string()}}));
+    out += formatExplanation(explainIni({{label, copy}}));
     std::fputs(out.c_str(), stdout);
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
     return exitDone;
@@ -341,14 +384,15 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
     Output none(stdout, 0);  // the runs write no trace
     int passed = 0, failed = 0;
     for (const std::string& scriptName : options.scripts) {
-        std::string text, error;
+        std::string error;
         std::string verdict;
-        if (!readScript(scriptName, text, error)) {
+        ScriptSource source;
+        if (!source.open(scriptName, error)) {
             verdict = scriptName + ": cannot read the script: " + error;
         } else {
             const RunRequest request{.loader = &loader,
                                      .scriptName = scriptName,
-                                     .text = text,
+                                     .source = &source,
                                      .module = module,
                                      .report = Report::Nothing,
                                      .strict = options.strict,
@@ -356,6 +400,9 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
             RunResult result = runScript(request, none);
             if (!result.message.empty()) {
                 verdict = result.located ? result.message : scriptName + ": " + result.message;
+            } else if (!result.notWhole.empty()) {
+                // Never a PASS for a drive that was not replayed whole.
+                verdict = result.notWhole;
             } else if (result.diagnostics.failedExpectations > 0) {
                 verdict = result.diagnostics.firstFailure;
             }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,24 @@ struct ScriptWarning {
     std::string message;
 };
 
-// What can be seen in the script alone, in script order. What depends on where a drive ends
-// (a frame time after a drive, a beacon placed behind the train) the runner warns about.
-// POWERNOTCHES is the train's number of power notches until a `train` line sets it.
-std::vector<ScriptWarning> lintScript(const Script& script, int32_t powerNotches);
+// What can be seen in the script alone, command by command in script order. What depends on
+// where a drive ends (a frame time after a drive, a beacon placed behind the train) the runner
+// warns about.
+class ScriptLinter {
+public:
+    // POWERNOTCHES is the train's number of power notches until a `train` line sets it.
+    explicit ScriptLinter(int32_t powerNotches) : powerNotches_(powerNotches) {}
+    // The warnings about C, the next command, into WARNINGS.
+    void check(const Command& c, std::vector<ScriptWarning>& warnings);
+
+private:
+    int32_t powerNotches_;
+    std::optional<int32_t> brakeNotches_;  // from `vehicle`
+    // The last frame time, known unless no frame came yet or a drive came since.
+    bool timeKnown_ = false;
+    int64_t lastTimeMs_ = 0;
+    bool warnedNoVehicle_ = false;
+};
 
 // The plug-in keys the module acts on.
 constexpr int lowestModuleKey = 0;

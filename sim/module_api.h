@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "loaders/module_loader.h"
@@ -13,11 +12,6 @@ namespace corvane::sim {
 
 // The sixteen entry points, named and typed by the module's own list of them.
 using ModuleApi = EntryPointTable;
-
-// A module that cannot be loaded or lacks an entry point (exit status 3).
-struct ModuleError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // The loaded library; unloaded when this object goes.
 class LoadedModule {

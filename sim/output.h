@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace corvane::sim {
@@ -87,13 +89,26 @@ inline char* writeInt(char* p, int32_t v) {
     return p;
 }
 
-// Writes TEXT to PATH, replacing the file; false, with "cannot write WHAT PATH" in ERROR, if
-// it cannot be written.
+// Writes TEXT to PATH, replacing the file: written beside it under a name of its own, then put
+// in its place, so that a full disk or a run that is stopped leaves the earlier file whole,
+// never a cut one. False, with "cannot write the WHAT PATH (...)" in ERROR, if it cannot be.
 inline bool writeWholeFile(const std::string& path, std::string_view text, const char* what, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!file) {
-        error = std::string("cannot write ") + what + " " + path;
+    std::error_code ec;
+    std::string part;
+    for (int n = 1; n <= 1000; ++n) {
+        part = path + ".part" + std::to_string(n);
+        if (!std::filesystem::exists(part, ec)) break;
+    }
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
+    file.close();
+    written = written && !file.fail();
+    ec.clear();
+    if (written) std::filesystem::rename(part, path, ec);
+    if (!written || ec) {
+        std::filesystem::remove(part, ec);
+        error =
+            std::string("cannot write the ") + what + " " + path + " (an earlier " + what + " there is left as it was)";
         return false;
     }
     return true;

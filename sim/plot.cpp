@@ -826,7 +826,7 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
 }
 
 bool writeChart(const std::string& path, const std::string& text, std::string& error) {
-    return writeWholeFile(path, text, "the chart", error);
+    return writeWholeFile(path, text, "chart", error);
 }
 
 }  // namespace corvane::sim

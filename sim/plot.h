@@ -101,7 +101,7 @@ struct LabelledPlot {
 // colour, the beacons, and where each run stood.
 std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>& runs);
 
-// Writes TEXT to PATH; false (with ERROR) if the file cannot be written.
+// Writes TEXT to PATH, whole or not at all; false (with ERROR) if it cannot be written.
 bool writeChart(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace corvane::sim

@@ -32,8 +32,8 @@ bool holds(Compare compare, double actual, double expected) {
 
 }  // namespace
 
-Runner::Runner(const Script& script, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
-    : script_(script), settings_(settings), out_(out), diagnostics_(diagnostics), module_(*settings.loader) {
+Runner::Runner(ScriptSource& source, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
+    : source_(source), settings_(settings), out_(out), diagnostics_(diagnostics), module_(*settings.loader) {
     if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out, settings_.moduleFile);
     if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
     if (settings_.drive) {
@@ -49,7 +49,9 @@ Runner::Runner(const Script& script, const RunSettings& settings, Output& out, D
 void Runner::run() {
     if (trace_) trace_->header();
     try {
-        for (const Command& c : script_.commands) execute(c);
+        ScriptReader reader(source_);
+        Command c;
+        while (reader.next(c)) execute(c);
     } catch (...) {
         if (events_) events_->begin(std::nullopt);
         throw;

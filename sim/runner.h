@@ -1,4 +1,4 @@
-// Runs a parsed script against the module: the host's side of every call, the host arrays, the
+// Runs a script against the module, command by command as its lines are read: the host's side of every call, the host arrays, the
 // simulated train, and what is written about it (trace or event log, chart).
 #pragma once
 
@@ -67,9 +67,11 @@ struct RunSummary {
 
 class Runner {
 public:
-    Runner(const Script& script, const RunSettings& settings, Output& out, Diagnostics& diagnostics);
+    // SOURCE holds a script whose lines have been checked (it is read again from the start).
+    Runner(ScriptSource& source, const RunSettings& settings, Output& out, Diagnostics& diagnostics);
 
-    // Runs every command in order. Throws ModuleError or RunError.
+    // Runs every command in order. Throws ModuleError, RunError, or ScriptError should the
+    // file have changed since it was checked.
     void run();
 
     Plot takePlot() { return std::move(plot_); }
@@ -117,7 +119,7 @@ private:
     void note(const std::string& text);  // an event line at the current time and place
     EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
 
-    const Script& script_;
+    ScriptSource& source_;
     int line_ = 0;  // of the command being run
     RunSettings settings_;
     Output& out_;

@@ -407,21 +407,14 @@ std::string describeCondition(const cmd::Drive& d) {
     return text;
 }
 
-Script parseScript(std::string_view text) {
-    Script script;
-    bool loaded = false;
-    bool framed = false;  // a trace row exists for `expect` to check
-    int lineNumber = 0;
-    size_t pos = 0;
-    // Editors on Windows may save a UTF-8 file with a byte-order mark: it is not part of line 1.
-    if (text.starts_with("\xEF\xBB\xBF")) pos = 3;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
+ScriptReader::ScriptReader(ScriptSource& source) : source_(source) { source_.rewind(); }
+
+bool ScriptReader::next(Command& command) {
+    std::string_view line;
+    while (source_.next(line)) {
+        const int lineNumber = source_.lineNumber();
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.starts_with('#')) script_.gaps.note(lineNumber, line);
         size_t hash = line.find('#');
         if (hash != std::string_view::npos) line = line.substr(0, hash);
 
@@ -430,8 +423,8 @@ Script parseScript(std::string_view text) {
         std::string_view name = words[0];
 
         if (name == "ini" || name == "ats-ini" || name == "ini-line" || name == "ats-ini-line") {
-            if (loaded) throw ScriptError(lineNumber, quoted(name) + " is a Setup line and must come before 'load'");
-            IniText& file = name.starts_with("ats") ? script.atsIni : script.moduleIni;
+            if (loaded_) throw ScriptError(lineNumber, quoted(name) + " is a Setup line and must come before 'load'");
+            IniText& file = name.starts_with("ats") ? script_.atsIni : script_.moduleIni;
             if (name.ends_with("-line")) {
                 size_t commandEnd = static_cast<size_t>(name.data() + name.size() - line.data());
                 appendVerbatim(file, verbatimRest(line, commandEnd));
@@ -449,14 +442,14 @@ Script parseScript(std::string_view text) {
             continue;
         }
 
-        Command command{lineNumber, cmd::Load{}};
+        command = Command{lineNumber, cmd::Load{}};
         bool callsModule = true;
         if (name == "drive") {
             command.args = parseDrive(lineNumber, words);
         } else if (name == "expect") {
             command.args = parseExpect(lineNumber, words);
             callsModule = false;
-            if (!framed) {
+            if (!script_.framed) {
                 throw ScriptError(lineNumber, "'expect' checks the last frame, and no frame comes before it");
             }
         } else {
@@ -469,16 +462,16 @@ Script parseScript(std::string_view text) {
             callsModule = form->callsModule;
         }
         if (command.as<cmd::Load>() != nullptr) {
-            if (loaded) throw ScriptError(lineNumber, "'load' may come only once");
-            loaded = true;
-        } else if (!loaded && callsModule) {
+            if (loaded_) throw ScriptError(lineNumber, "'load' may come only once");
+            loaded_ = true;
+        } else if (!loaded_ && callsModule) {
             throw ScriptError(lineNumber,
                               quoted(name) + " calls the module, which is not loaded yet (add 'load' before it)");
         }
-        if (command.as<cmd::Frame>() || command.as<cmd::Frames>() || command.as<cmd::Drive>()) framed = true;
-        script.commands.push_back(command);
+        if (command.as<cmd::Frame>() || command.as<cmd::Frames>() || command.as<cmd::Drive>()) script_.framed = true;
+        return true;
     }
-    return script;
+    return false;
 }
 
 }  // namespace corvane::sim

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/records.h"
+#include "recording_gaps.h"
+#include "script_source.h"
 
 namespace corvane::sim {
 
@@ -139,6 +141,8 @@ struct Script {
     IniText moduleIni;  // beside the module
     IniText atsIni;     // ./ATS.INI
     std::vector<Command> commands;
+    bool framed = false;  // a frame, frames or drive line drives the module
+    RecordingGaps gaps;   // where a recording says it does not hold the whole drive
 };
 
 // A bad line: reported as SCRIPT:LINE: message.
@@ -147,8 +151,21 @@ struct ScriptError : std::runtime_error {
     ScriptError(int lineNumber, const std::string& message) : std::runtime_error(message), line(lineNumber) {}
 };
 
-// Parses the text of a script; throws ScriptError at the first bad line.
-Script parseScript(std::string_view text);
+// Reads the commands of a script one at a time from its source, from the first line; the
+// Setup lines go into the INI texts on the way. A long recording is run so, never held whole.
+class ScriptReader {
+public:
+    explicit ScriptReader(ScriptSource& source);
+    // The next command; false after the last line. Throws ScriptError at a bad line.
+    bool next(Command& command);
+    // What the lines read so far hold besides commands; Script::commands stays empty.
+    const Script& read() const { return script_; }
+
+private:
+    ScriptSource& source_;
+    Script script_;
+    bool loaded_ = false;
+};
 
 // An expectation as a script writes it: "brake == 9", "panel13 != 0", "position <= 520".
 std::string describeExpectation(const cmd::Expect& e);

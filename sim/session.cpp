@@ -91,18 +91,43 @@ fs::path copyIntoFolder(const fs::path& module, const RunFolder& folder) {
     return copy;
 }
 
-void run(const RunRequest& request, Output& out, RunResult& result) {
-    Script script;
+// Reads every line of the script before anything runs: bad lines, warnings, the Setup lines,
+// and what a recording says about its own gaps.
+Script checkScript(const RunRequest& request, RunResult& result) {
+    Diagnostics& diagnostics = result.diagnostics;
+    ScriptReader reader(*request.source);
+    ScriptLinter linter(TrainModel{}.powerNotches);
+    std::vector<ScriptWarning> warnings;
     try {
-        script = parseScript(request.text);
+        for (Command c; reader.next(c);) {
+            linter.check(c, warnings);
+            for (const ScriptWarning& w : warnings) {
+                if (request.strict)
+                    throw Failure{exitBadInput, diagnostics.located(w.line, w.message + " (--strict)"), true};
+                diagnostics.warning(w.line, w.message);
+            }
+            warnings.clear();
+        }
     } catch (const ScriptError& e) {
-        throw Failure{exitBadInput, result.diagnostics.located(e.line, e.what()), true};
+        throw Failure{exitBadInput, diagnostics.located(e.line, e.what()), true};
     }
-    for (const ScriptWarning& w : lintScript(script, TrainModel{}.powerNotches)) {
+    const Script& script = reader.read();
+    if (script.gaps.line != 0) {
+        const std::string gaps = "incomplete recording: " + script.gaps.describe();
         if (request.strict)
-            throw Failure{exitBadInput, result.diagnostics.located(w.line, w.message + " (--strict)"), true};
-        result.diagnostics.warning(w.line, w.message);
+            throw Failure{exitBadInput, diagnostics.located(script.gaps.line, gaps + " (--strict)"), true};
+        result.notWhole = diagnostics.located(script.gaps.line, gaps);
+        if (request.printFailures) diagnostics.warning(script.gaps.line, gaps);
+    } else if (!script.framed) {
+        result.notWhole = request.scriptName + (request.source->lineNumber() == 0
+                                                    ? ": empty file: there is nothing to replay or check"
+                                                    : ": no frame: the script drives nothing, so nothing is checked");
     }
+    return script;
+}
+
+void run(const RunRequest& request, Output& out, RunResult& result) {
+    const Script script = checkScript(request, result);
 
     std::error_code ec;
     const fs::path& module = request.module;
@@ -136,7 +161,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
                                .barFullNumber = loaded.BarFullNumber,
                                .systems = systems};
     {
-        Runner runner(script, settings, out, result.diagnostics);
+        Runner runner(*request.source, settings, out, result.diagnostics);
         try {
             runner.run();
         } catch (const ModuleError& e) {
@@ -144,6 +169,11 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
             result.message = e.what();
         } catch (const RunError& e) {
             result.status = e.badLine ? exitBadInput : exitRunFailed;
+            result.message = result.diagnostics.located(e.line, e.what());
+            result.located = true;
+        } catch (const ScriptError& e) {
+            // The file changed between its check and its run.
+            result.status = exitBadInput;
             result.message = result.diagnostics.located(e.line, e.what());
             result.located = true;
         } catch (const OutputClosed&) {

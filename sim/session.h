@@ -13,6 +13,7 @@
 #include "output.h"
 #include "plot.h"
 #include "runner.h"
+#include "script_source.h"
 
 namespace corvane::sim {
 
@@ -32,9 +33,9 @@ struct Failure {
 struct RunRequest {
     // How the program loads a module.
     const ModuleLoader* loader = nullptr;
-    std::string scriptName;        // as the user named it, for messages
-    std::string_view text;         // the script
-    std::filesystem::path module;  // absolute, an existing file
+    std::string scriptName;          // as the user named it, for messages
+    ScriptSource* source = nullptr;  // the script, read twice: checked whole, then run
+    std::filesystem::path module;    // absolute, an existing file
     Report report = Report::Trace;
     bool plot = false;          // collect the chart into RunResult::plot
     bool drive = false;         // keep the run for the drive report in RunResult::drive
@@ -50,6 +51,10 @@ struct RunResult {
     // script's name. Empty when the run went through (failed expectations are in diagnostics).
     std::string message;
     bool located = false;
+    // Why a run that went through did not replay a whole drive, which --check fails: the gaps a
+    // recording says it has ("SCRIPT:LINE: incomplete recording: 12,479 calls lost", also a
+    // warning), or a script without a frame ("SCRIPT: no frame: ..."). Empty otherwise.
+    std::string notWhole;
     Diagnostics diagnostics;
     RunSummary summary;
     Plot plot;

@@ -31,6 +31,8 @@ function(corvane_sim_library settings_code)
   set(sources
     command_line.cpp
     script.cpp
+    script_source.cpp
+    recording_gaps.cpp
     lint.cpp
     setup_files.cpp
     module_api.cpp

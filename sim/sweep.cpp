@@ -83,15 +83,29 @@ bool parseSweep(std::string_view text, SweepRange& range, std::string& error) {
         error = "--sweep " + std::string(text) + ": more than " + std::to_string(maxSweepRuns) + " runs";
         return false;
     }
+    const std::vector<std::string> values = sweepValues(range);
+    if (std::adjacent_find(values.begin(), values.end()) != values.end()) {
+        error = "--sweep " + std::string(text) + ": STEP is finer than a number can tell apart near " + values[0] +
+                " (the runs would all get the same value)";
+        return false;
+    }
     return true;
 }
 
 std::vector<std::string> sweepValues(const SweepRange& range) {
-    std::vector<std::string> values;
-    // Each value from FROM, not by adding STEP up, so that 0.1 steps stay 0.3 and not 0.30000000000000004.
+    // Each value from FROM, not by adding STEP up, so that 0.1 steps stay 0.3 and not
+    // 0.30000000000000004: ten digits, or as many more as it takes to tell the values apart.
     const auto count = static_cast<size_t>(std::floor((range.to - range.from) / range.step + 1e-9)) + 1;
-    for (size_t k = 0; k < count; ++k)
-        values.push_back(format("%.10g", range.from + static_cast<double>(k) * range.step));
+    std::vector<std::string> values;
+    for (int digits = 10; digits <= 17; ++digits) {
+        values.clear();
+        for (size_t k = 0; k < count; ++k) {
+            char text[48];
+            std::snprintf(text, sizeof text, "%.*g", digits, range.from + static_cast<double>(k) * range.step);
+            values.emplace_back(text);
+        }
+        if (std::adjacent_find(values.begin(), values.end()) == values.end()) break;
+    }
     return values;
 }
 

@@ -14,12 +14,19 @@
 // not map a real library (pe32, linked) answer only for the names they know.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace corvane::sim {
 
 // An untyped function pointer; callers cast it to the export's real type.
 using Proc = void (*)();
+
+// A module that cannot be loaded, lacks an entry point or breaks the calling convention
+// (exit status 3).
+struct ModuleError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct ModuleLoader {
     // The module file built for this loader, as corvane-sim looks for it beside itself.

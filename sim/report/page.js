@@ -560,7 +560,7 @@
     const stopped = data.runs.map((run, r) => [r, run.message]).filter(([, m]) => m);
     if (all.length === 0 && stopped.length === 0) { box.hidden = true; return; }
     let html = "<h2>" + (all.length ? all.length + " failed expectation" + (all.length > 1 ? "s" : "") : "") +
-      (all.length && stopped.length ? "; " : "") + (stopped.length ? stopped.length + " run" + (stopped.length > 1 ? "s" : "") + " ended early" : "") + "</h2><ol>";
+      (all.length && stopped.length ? "; " : "") + (stopped.length ? stopped.length + " run" + (stopped.length > 1 ? "s" : "") + " ended early or incomplete" : "") + "</h2><ol>";
     const label = (r) => (data.runs.length > 1 ? "[" + escape(data.runs[r].label) + "] " : "");
     for (const [r, frame, message] of all) html += '<li data-run="' + r + '" data-frame="' + frame + '">' + label(r) + escape(message) + "</li>";
     for (const [r, message] of stopped) html += '<li data-run="' + r + '" data-frame="-1">' + label(r) + escape(message) + "</li>";

@@ -13,7 +13,7 @@ namespace corvane::sim {
 // One run on the page.
 struct ReportRun {
     std::string label;    // the script's file name, or NAME = VALUE of a sweep
-    std::string message;  // why the run ended early, whole; empty when it went through
+    std::string message;  // why the run ended early or is incomplete, whole; empty when neither
     const DriveData* drive;
 };
 

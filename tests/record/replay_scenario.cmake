@@ -40,5 +40,6 @@ foreach(trace recorded replay)
 endforeach()
 execute_process(COMMAND "${DIFF}" "${WORK}/recorded.frames" "${WORK}/replay.frames" RESULT_VARIABLE different)
 if(different)
-  message(FATAL_ERROR "the replay of ${recordings} differs from the recorded run")
+  # A recording that lost calls says so in the replay's warning.
+  message(FATAL_ERROR "the replay of ${recordings} differs from the recorded run ${errors}")
 endif()

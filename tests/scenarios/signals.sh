@@ -23,11 +23,12 @@ left && fail "| head left $(ls "$TMPDIR")"
 for signal in TERM HUP; do
   "$sim" --module "$module" "$work/long.scn" >/dev/null 2>&1 &
   pid=$!
-  # Wait until the run folder exists, then end the run.
-  tries=0
-  while ! left && [ $tries -lt 100 ]; do sleep 0.05; tries=$((tries + 1)); done
-  left || fail "SIG$signal: no run folder appeared"
-  sleep 0.2
+  # Wait until the module is in the run folder (the run has armed the folder's removal by
+  # then), however long a busy machine takes, then end the run.
+  until [ -n "$(ls -A "$TMPDIR"/*/ 2>/dev/null)" ]; do
+    kill -0 $pid 2>/dev/null || fail "SIG$signal: the run ended before its run folder was ready"
+    sleep 0.01
+  done
   kill -s "$signal" $pid
   wait $pid
   status=$?

@@ -219,13 +219,28 @@ protected:
                        sound.data());
         }
     }
+    // The recordings in the folder; none while the writer thread has not made the folder yet.
     std::vector<std::string> recordings() const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder())) names.push_back(e.path().filename());
+        std::error_code notYet;
+        for (const auto& e : std::filesystem::directory_iterator(folder(), notYet))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
     std::string folder() const { return dir.file("Corvane-records"); }
+    // Waits for the writer thread, however busy the machine: until DONE holds, giving the
+    // thread a moment each time STEP has run; false only if a minute passes first.
+    template <typename Done, typename Step>
+    static bool waitUntil(Done done, Step step) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     std::string onlyRecording() const {
         const std::vector<std::string> names = recordings();
         return names.size() == 1 ? readFile(folder() + "/" + names[0]) : "";
@@ -282,10 +297,8 @@ TEST_F(Recording, TheWriterFlushesWhileTheDriveGoesOn) {
     add(Kind::load);
     frames(1);
     std::string text;
-    for (int waited = 0; waited < 500 && text.find("frame 0 30\n") == std::string::npos; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        text = onlyRecording();
-    }
+    EXPECT_TRUE(
+        waitUntil([&] { return text.find("frame 0 30\n") != std::string::npos; }, [&] { text = onlyRecording(); }));
     EXPECT_NE(text.find("load\nframe 0 30\n"), std::string::npos);
 }
 
@@ -311,10 +324,7 @@ TEST_F(Recording, AFileStopsAtItsSizeLimitWithALastLine) {
         SCOPED_TRACE(c.words);
         std::filesystem::remove_all(folder());
         ASSERT_TRUE(startIn(folder(), c.limit));
-        for (int i = 0; i < 5000 && !recorder.job->stopped.load(); ++i) {
-            frames(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(waitUntil([] { return recorder.job->stopped.load(); }, [&] { frames(100); }));
         stop();
         const std::string text = onlyRecording();
         EXPECT_LE(text.size(), c.limit);

@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "loaders/module_loader.h"
-#include "module_api.h"
 #include "pe_image.h"
+#include "plugin/entry_points.h"
 #include "windows_call.h"
 
 namespace corvane::sim {
@@ -49,7 +49,7 @@ uint32_t callExport(const char* name, Address function, const StackArguments& ar
 template <auto Slot>
 struct Bridge;
 
-template <typename R, typename... A, R (*ModuleApi::*Slot)(A...)>
+template <typename R, typename... A, R (*EntryPointTable::*Slot)(A...)>
 struct Bridge<Slot> {
     static inline const char* name = nullptr;
     static inline Address function = 0;
@@ -86,7 +86,7 @@ Entry entry(const char* name) {
     return {name, &Bridge<Slot>::name, &Bridge<Slot>::function, reinterpret_cast<Proc>(&Bridge<Slot>::call)};
 }
 
-#define CORVANE_BRIDGE(name, result, parameters) entry<&ModuleApi::name>(#name),
+#define CORVANE_BRIDGE(name, result, parameters) entry<&EntryPointTable::name>(#name),
 const Entry entries[] = {CORVANE_ENTRY_POINTS(CORVANE_BRIDGE)};
 #undef CORVANE_BRIDGE
 

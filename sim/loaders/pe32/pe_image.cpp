@@ -205,19 +205,39 @@ bool Image::map(const std::vector<uint8_t>& file, std::string& error) {
     tlsRva_ = directory(tlsDirectory).rva;
     relocationsStripped_ = (header.characteristics & fileRelocationsStripped) != 0;
 
+    // What would make the module's code run somewhere outside it is refused here, before
+    // anything is mapped or called.
+    if (uint64_t{relocationRva_} + relocationSize_ > size_) {
+        error += "the base relocation table lies outside the image";
+        return false;
+    }
+    if (entryPoint_ >= size_) {
+        error += "its entry point lies outside the image";
+        return false;
+    }
+
     // A DLL that allows it goes where the system likes (as address space layout randomisation
-    // puts it on Windows, which also puts its relocations to work); others at their own base.
-    const bool anyBase = !relocationsStripped_ && (optional.dllCharacteristics & dllDynamicBase) != 0;
+    // puts it on Windows, which also puts its relocations to work); others at their own base,
+    // and one without relocations only there, whatever its header allows.
+    const bool relocatable = !relocationsStripped_ && relocationSize_ != 0;
+    const bool anyBase = relocatable && (optional.dllCharacteristics & dllDynamicBase) != 0;
     void* at = MAP_FAILED;
     if (!anyBase) {
         at = mmap(pointerAt<void>(preferredBase_), size_, PROT_READ | PROT_WRITE,
                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        // An older kernel takes the flag as a hint and may map elsewhere.
+        if (at != MAP_FAILED && addressOf(at) != preferredBase_) {
+            munmap(at, size_);
+            at = MAP_FAILED;
+        }
     }
-    if (at == MAP_FAILED && !relocationsStripped_) {
+    if (at == MAP_FAILED && relocatable) {
         at = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     }
     if (at == MAP_FAILED) {
-        error = "cannot map the image at its base address, and it has no relocations";
+        char base[16];
+        std::snprintf(base, sizeof base, "0x%08x", preferredBase_);
+        error = std::string("cannot map the image at its base address ") + base + ", and it has no relocations";
         return false;
     }
     base_ = addressOf(at);
@@ -254,10 +274,18 @@ bool Image::map(const std::vector<uint8_t>& file, std::string& error) {
 bool Image::relocate(std::string& error) {
     const uint32_t delta = base_ - preferredBase_;
     if (delta == 0) return true;
-    for (uint32_t at = relocationRva_; at + 8 <= relocationRva_ + relocationSize_;) {
+    // map() has checked that the table lies inside the image; each block must lie inside the
+    // table, so that the walk only goes forward and ends.
+    const uint32_t end = relocationRva_ + relocationSize_;
+    for (uint32_t at = relocationRva_; end - at >= 8;) {
         uint32_t page = 0, blockSize = 0;
         if (!read(at, page) || !read(at + 4, blockSize) || blockSize < 8) {
             error = "damaged DLL: base relocation table cut short";
+            return false;
+        }
+        if (blockSize > end - at) {
+            error = "damaged DLL: a base relocation block of " + std::to_string(blockSize) +
+                    " bytes runs past the relocation table";
             return false;
         }
         for (uint32_t entryAt = at + 8; entryAt + 2 <= at + blockSize; entryAt += 2) {

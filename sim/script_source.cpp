@@ -1,0 +1,97 @@
+#include "script_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "script.h"
+
+namespace fs = std::filesystem;
+
+namespace corvane::sim {
+
+ScriptSource::ScriptSource(std::string_view text) : text_(text), end_(text.size()) {}
+
+ScriptSource::~ScriptSource() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool isRegularInput(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::directory) {
+        error = "it is a folder";
+        return false;
+    }
+    if (fs::exists(status) && status.type() != fs::file_type::regular) {
+        error = "it is not a regular file (a pipe, a FIFO or a device cannot be read here)";
+        return false;
+    }
+    return true;
+}
+
+bool ScriptSource::open(const std::string& path, std::string& error) {
+    if (!isRegularInput(path, error)) return false;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+        error = "no such file or not readable";
+        return false;
+    }
+    buffer_.resize(4 * maxLineBytes);
+    rewind();
+    return true;
+}
+
+void ScriptSource::rewind() {
+    lineNumber_ = 0;
+    begin_ = 0;
+    if (file_ == nullptr) {
+        end_ = text_.size();
+        return;
+    }
+    std::rewind(file_);
+    end_ = 0;
+    atEnd_ = false;
+}
+
+void ScriptSource::refill() {
+    const size_t unread = end_ - begin_;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
+    begin_ = 0;
+    end_ = unread;
+    const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    end_ += got;
+    if (got == 0) {
+        if (std::ferror(file_)) {
+            throw ScriptError(lineNumber_ + 1, std::string("cannot read the script here: ") + std::strerror(errno));
+        }
+        atEnd_ = true;
+    }
+}
+
+bool ScriptSource::next(std::string_view& line) {
+    for (;;) {
+        const char* unread = data() + begin_;
+        const size_t available = end_ - begin_;
+        const auto* newline = static_cast<const char*>(std::memchr(unread, '\n', available));
+        const size_t length = newline != nullptr ? static_cast<size_t>(newline - unread) : available;
+        if (length > maxLineBytes) {
+            throw ScriptError(lineNumber_ + 1, "the line is longer than " + std::to_string(maxLineBytes) +
+                                                   " bytes: not a script line (is this a script?)");
+        }
+        const bool whole = newline != nullptr || file_ == nullptr || atEnd_;
+        if (!whole) {
+            refill();
+            continue;
+        }
+        if (available == 0) return false;
+        line = std::string_view(unread, length);
+        begin_ += newline != nullptr ? length + 1 : length;
+        // Editors on Windows may save a UTF-8 file with a byte-order mark: it is not part of line 1.
+        if (++lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        return true;
+    }
+}
+
+}  // namespace corvane::sim
