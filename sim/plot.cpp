@@ -43,20 +43,6 @@ std::string num(double v) {
     return text;
 }
 
-std::string escapeXml(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // A step of 1, 2 or 5 times a power of ten, at least RAW.
 double niceStep(double raw) {
     double power = std::pow(10.0, std::floor(std::log10(raw)));
@@ -823,6 +809,20 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
     }
     c.svg += "</svg>\n";
     return c.svg;
+}
+
+std::string escapeXml(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
 }
 
 bool writeChart(const std::string& path, const std::string& text, std::string& error) {

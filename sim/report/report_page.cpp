@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/cab_elements.h"
+#include "plot.h"
 #include "report/report_assets.h"
 
 namespace corvane::sim {
@@ -47,6 +48,19 @@ public:
     void value(std::string_view s) {
         separate();
         quoted(s);
+    }
+    // "NAME": VALUE
+    template <typename Value>
+    void member(std::string_view name, const Value& v) {
+        key(name);
+        value(v);
+    }
+    // [A, B, ...]
+    template <typename... Values>
+    void row(const Values&... values) {
+        open('[');
+        (value(values), ...);
+        close(']');
     }
 
     // The bytes of VALUES in base64: the page decodes them into a typed array.
@@ -98,15 +112,21 @@ private:
     bool fresh_ = true;
 };
 
-// FRAME, VALUE, FRAME, VALUE, ...
-void changes(Json& j, std::string_view name, const std::vector<FrameChange>& list) {
+// NAME: [...], each item written by WRITE.
+template <typename Items, typename Write>
+void list(Json& j, std::string_view name, const Items& items, Write write) {
     j.key(name);
     j.open('[');
-    for (const FrameChange& c : list) {
+    for (const auto& item : items) write(item);
+    j.close(']');
+}
+
+// FRAME, VALUE, FRAME, VALUE, ...
+void changes(Json& j, std::string_view name, const std::vector<FrameChange>& changes) {
+    list(j, name, changes, [&](const FrameChange& c) {
         j.value(int64_t{c.frame});
         j.value(int64_t{c.value});
-    }
-    j.close(']');
+    });
 }
 
 // The elements of a host array that ever showed something other than 0, by index.
@@ -124,22 +144,16 @@ void elementChanges(Json& j, std::string_view name, const std::vector<std::vecto
 void run(Json& j, const ReportRun& r) {
     const DriveData& d = *r.drive;
     j.open('{');
-    j.key("label");
-    j.value(r.label);
-    j.key("message");
-    j.value(r.message);
-    j.key("barGauge");
-    j.value(d.barFullGauge);
-    j.key("barNumber");
-    j.value(int64_t{d.barFullNumber});
-    j.key("brakeNotches");
-    j.value(int64_t{d.brakeNotches});
+    j.member("label", r.label);
+    j.member("message", r.message);
+    j.member("barGauge", d.barFullGauge);
+    j.member("barNumber", int64_t{d.barFullNumber});
+    j.member("brakeNotches", int64_t{d.brakeNotches});
     j.key("systems");
     j.open('[');
     for (bool on : {d.systems.ps, d.systems.p, d.systems.sn}) j.value(int64_t{on});
     j.close(']');
-    j.key("frames");
-    j.value(static_cast<int64_t>(d.timeMs.size()));
+    j.member("frames", static_cast<int64_t>(d.timeMs.size()));
     j.key("t");
     j.base64(d.timeMs);
     j.key("v");
@@ -153,58 +167,20 @@ void run(Json& j, const ReportRun& r) {
     elementChanges(j, "panel", d.panel);
     elementChanges(j, "sound", d.sound);
 
-    j.key("events");
-    j.open('[');
-    for (const DriveData::Event& e : d.events) {
-        j.open('[');
-        j.value(int64_t{e.frame});
-        j.value(int64_t{e.timeMs});
-        j.value(e.positionM);
-        j.value(e.speedKmh);
-        j.value(int64_t{e.systems});
-        j.value(e.text);
-        j.close(']');
-    }
-    j.close(']');
-    j.key("beacons");
-    j.open('[');
-    for (const DriveData::Beacon& b : d.beacons) {
-        j.open('[');
-        j.value(int64_t{b.frame});
-        j.value(b.positionM);
-        j.value(int64_t{b.system});
-        j.value(b.name);
-        j.value(b.description);
-        j.close(']');
-    }
-    j.close(']');
-    j.key("keys");
-    j.open('[');
-    for (const DriveData::Key& k : d.keys) {
+    list(j, "events", d.events, [&](const DriveData::Event& e) {
+        j.row(int64_t{e.frame}, int64_t{e.timeMs}, e.positionM, e.speedKmh, int64_t{e.systems}, e.text);
+    });
+    list(j, "beacons", d.beacons, [&](const DriveData::Beacon& b) {
+        j.row(int64_t{b.frame}, b.positionM, int64_t{b.system}, b.name, b.description);
+    });
+    list(j, "keys", d.keys, [&](const DriveData::Key& k) {
         j.value(int64_t{k.frame});
         j.value(int64_t{k.key});
-    }
-    j.close(']');
-    j.key("interventions");
-    j.open('[');
-    for (const DriveData::Intervention& in : d.interventions) {
-        j.open('[');
-        j.value(int64_t{in.from});
-        j.value(int64_t{in.to});
-        j.value(int64_t{in.emergency});
-        j.value(in.cause);
-        j.close(']');
-    }
-    j.close(']');
-    j.key("failures");
-    j.open('[');
-    for (const DriveData::Failure& f : d.failures) {
-        j.open('[');
-        j.value(int64_t{f.frame});
-        j.value(f.message);
-        j.close(']');
-    }
-    j.close(']');
+    });
+    list(j, "interventions", d.interventions, [&](const DriveData::Intervention& in) {
+        j.row(int64_t{in.from}, int64_t{in.to}, int64_t{in.emergency}, in.cause);
+    });
+    list(j, "failures", d.failures, [&](const DriveData::Failure& f) { j.row(int64_t{f.frame}, f.message); });
     j.close('}');
 }
 
@@ -244,28 +220,13 @@ std::string fill(std::string_view page, std::initializer_list<std::pair<std::str
     }
 }
 
-std::string escapeHtml(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string reportData(const std::string& title, const std::vector<ReportRun>& runs) {
     Json j;
     j.open('{');
-    j.key("title");
-    j.value(title);
-    j.key("generator");
-    j.value("corvane-sim " CORVANE_SIM_VERSION);
+    j.member("title", title);
+    j.member("generator", "corvane-sim " CORVANE_SIM_VERSION);
     j.key("names");
     j.open('{');
     elementNames(j);
@@ -281,7 +242,7 @@ std::string reportData(const std::string& title, const std::vector<ReportRun>& r
 std::string renderReport(const std::string& title, const std::vector<ReportRun>& runs) {
     const std::string data = reportData(title, runs);
     return fill(reportPage,
-                {{"title", escapeHtml(title)}, {"style", reportStyle}, {"script", reportScript}, {"data", data}});
+                {{"title", escapeXml(title)}, {"style", reportStyle}, {"script", reportScript}, {"data", data}});
 }
 
 }  // namespace corvane::sim
