@@ -1,22 +1,40 @@
 # The release of the 32-bit Windows build, as `cmake --install` puts it in a folder and as the
-# package target zips it (dist/Corvane-<version>-win32.zip): the module, a sample settings file,
-# the 32-bit corvane-sim.exe with the example scenarios, the user documentation, the licence and
-# the changelog. Files go in as built (nothing is stripped on the way), so the package's
-# Corvane.dll is byte for byte build/win32/Corvane.dll; tools/check-release.py checks it.
+# package target zips it (dist/Corvane-<version>-<build>-win32.zip): README.txt, the module, a
+# sample settings file, the 32-bit corvane-sim.exe with the example scenarios, the user
+# documentation, the licence and the changelog. Files go in as built (nothing is stripped on the
+# way), so the package's Corvane.dll is byte for byte build/win32/Corvane.dll;
+# tools/check-release.py checks it. README.txt and the documents are written for Windows users
+# from package/README.md and docs/ by tools/package-docs.py at every build.
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CORVANE_PACKAGE_TEXTS ${CMAKE_BINARY_DIR}/package-texts)
+set(corvane_shipped_docs user-guide.md driver-keys.md beacons.md cookbook.md cab-wiring.md corvane-sim.md)
+set(corvane_shipped_texts ${CORVANE_PACKAGE_TEXTS}/README.txt)
+foreach(doc ${corvane_shipped_docs})
+  list(APPEND corvane_shipped_texts ${CORVANE_PACKAGE_TEXTS}/docs/${doc})
+endforeach()
+add_custom_target(corvane_package_texts ALL
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/package-docs.py ${CORVANE_PACKAGE_TEXTS}
+          ${PROJECT_VERSION} ${CORVANE_GENERATED_DIR}/build-identity.txt
+  BYPRODUCTS ${corvane_shipped_texts}
+  VERBATIM)
+add_dependencies(corvane_package_texts corvane_build_identity)
+install(FILES ${CORVANE_PACKAGE_TEXTS}/README.txt DESTINATION .)
 install(TARGETS Corvane LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(TARGETS corvane-sim RUNTIME DESTINATION .)
 install(FILES package/Corvane.ini LICENSE CHANGELOG.md DESTINATION .)
-install(FILES docs/user-guide.md docs/driver-keys.md docs/beacons.md docs/cookbook.md docs/cab-wiring.md
-              docs/cab-wiring.svg docs/corvane-sim.md docs/demo-chart.png
-              docs/report-distance.png docs/report-time.png docs/report-sweep.png
-        DESTINATION docs)
+list(TRANSFORM corvane_shipped_docs PREPEND ${CORVANE_PACKAGE_TEXTS}/docs/)
+install(FILES ${corvane_shipped_docs} docs/cab-wiring.svg docs/demo-chart.png
+              docs/report-distance.png docs/report-time.png docs/report-sweep.png DESTINATION docs)
 install(DIRECTORY scenarios/ DESTINATION scenarios FILES_MATCHING PATTERN "*.scn")
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Corvane)
 set(CPACK_PACKAGE_VENDOR "the Corvane developers")
-set(CPACK_PACKAGE_FILE_NAME Corvane-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The zip's name carries the build, known only when it is built (cmake/package-name.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-name.cmake)
+set(CPACK_CORVANE_IDENTITY_FILE ${CORVANE_GENERATED_DIR}/build-identity.txt)
 set(CPACK_STRIP_FILES OFF)
 # CPack builds in the build folder; the finished zip is copied to dist/.
 set(CPACK_CORVANE_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "build_identity.h"
 #include "host_os.h"
 #include "ini_explain.h"
 #include "loaders/module_loader.h"
 #include "output.h"
 #include "report/report_page.h"
 #include "script.h"
+#include "script_args.h"
 #include "script_source.h"
 #include "session.h"
 #include "sweep.h"
@@ -24,6 +26,16 @@ namespace fs = std::filesystem;
 using namespace corvane::sim;
 
 namespace {
+
+// What the program is, for someone who started it with a double-click.
+constexpr const char* about =
+    "corvane-sim: a stand-in for the train simulator. It drives the Corvane.dll beside it from a\n"
+    "script of beacons, handle moves, keys and frames, and prints what the simulator would see.\n"
+    "It runs in a command prompt: open one in this folder (type cmd in Explorer's address bar)\n"
+    "and try\n\n"
+    "    .\\corvane-sim.exe --events scenarios\\demo.scn\n"
+    "    .\\corvane-sim.exe --explain-ini Corvane.ini\n\n"
+    "README.txt and docs\\corvane-sim.md say more.\n\n";
 
 constexpr const char* usage =
     "usage: corvane-sim [OPTIONS] SCRIPT            run a script: its trace on standard output\n"
@@ -36,9 +48,11 @@ constexpr const char* usage =
     "  --report FILE   write the drive report: one HTML page with chart, cab and event log (no trace)\n"
     "  --keep DIR      run in DIR (new or empty) and leave it there afterwards\n"
     "  --check         run every SCRIPT in its own run folder; exit status 1 if one failed\n"
+    "  --recursive     a folder SCRIPT stands for its .scn files and those below it, not just its own\n"
     "  --sweep NAME=FROM:TO:STEP  run SCRIPT with ${NAME} at each value; a table, --plot one chart\n"
+    "  --set NAME=VALUE  run SCRIPT with ${NAME} at VALUE (one run of a sweep); may be repeated\n"
     "  --explain-ini FILE  explain FILE as the module reads it beside itself: values, warnings, write-back\n"
-    "  --strict        treat warnings about the script as bad lines (exit status 2)\n"
+    "  --strict        warnings fail: a script's are bad lines (exit status 2), an INI file's exit status 1\n"
     "  --version       print corvane-sim's version and the module's GetPluginVersion\n"
     "  --help          print this help\n";
 
@@ -53,8 +67,10 @@ struct Options {
     bool check = false;
     bool strict = false;
     bool version = false;
+    bool recursive = false;
     bool sweeping = false;
     SweepRange sweep;
+    std::vector<ScriptValue> values;  // --set
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -79,6 +95,8 @@ Options parseOptions(int argc, char** argv) {
             options.strict = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--recursive") {
+            options.recursive = true;
         } else if (is("--module")) {
             options.module = value("--module");
         } else if (is("--plot")) {
@@ -89,6 +107,10 @@ Options parseOptions(int argc, char** argv) {
             options.explainIni = value("--explain-ini");
         } else if (is("--keep")) {
             options.keep = value("--keep");
+        } else if (is("--set")) {
+            std::string error;
+            if (!parseScriptValue(value("--set"), options.values.emplace_back(), error))
+                throw Failure{exitBadInput, error};
         } else if (is("--sweep")) {
             std::string error;
             if (!parseSweep(value("--sweep"), options.sweep, error)) throw Failure{exitBadInput, error};
@@ -99,6 +121,7 @@ Options parseOptions(int argc, char** argv) {
             options.scripts.push_back(arg);
         }
     }
+    options.scripts = expandScriptArguments(options.scripts, options.recursive);
     if (options.version) return options;
     if (!options.explainIni.empty()) {
         if (!options.scripts.empty() || options.check || options.sweeping || options.events || !options.plot.empty() ||
@@ -114,8 +137,10 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (options.check) {
-        if (options.events || !options.plot.empty() || !options.report.empty() || !options.keep.empty()) {
-            throw Failure{exitBadInput, std::string("--check takes no --events, --plot, --report or --keep\n") + usage};
+        if (options.events || !options.plot.empty() || !options.report.empty() || !options.keep.empty() ||
+            !options.values.empty()) {
+            throw Failure{exitBadInput,
+                          std::string("--check takes no --events, --plot, --report, --keep or --set\n") + usage};
         }
     } else if (options.scripts.size() > 1) {
         throw Failure{exitBadInput, "only one SCRIPT may be given (" + options.scripts[0] + ", " + options.scripts[1] +
@@ -136,6 +161,18 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
         return false;
     }
     return true;
+}
+
+// TEXT, the script SCRIPTNAME, with the values of --set put in; each must have a place there.
+std::string withValues(const Options& options, const std::string& scriptName, std::string text) {
+    for (const ScriptValue& v : options.values) {
+        if (text.find("${" + v.name + "}") == std::string::npos) {
+            throw Failure{exitBadInput,
+                          "--set " + v.name + ": the script " + scriptName + " has no ${" + v.name + "} to put it in"};
+        }
+        text = substitute(text, v.name, v.value);
+    }
+    return text;
 }
 
 fs::path modulePath(const Options& options, const ModuleLoader& loader) {
@@ -172,12 +209,14 @@ void printError(const std::string& message) {
 }
 
 int printVersion(const Options& options, const ModuleLoader& loader) {
-    std::printf("corvane-sim %s\n", CORVANE_SIM_VERSION);
+    std::printf("corvane-sim %s\n", simVersionBuild());
     const fs::path module = modulePath(options, loader);
     std::string error;
     std::optional<int32_t> version = moduleVersion(loader, module, error);
     if (!version) throw Failure{exitBadModule, error};
-    std::printf("module %s: GetPluginVersion 0x%08x (%d)\n", module.string().c_str(), static_cast<unsigned>(*version),
+    const std::string identity = moduleIdentity(module);
+    std::printf("module %s: %s, GetPluginVersion 0x%08x (%d)\n", module.string().c_str(),
+                identity.empty() ? "no version or build named" : identity.c_str(), static_cast<unsigned>(*version),
                 *version);
     return exitDone;
 }
@@ -212,14 +251,21 @@ bool writeReport(const std::string& path, const std::string& title, const std::v
 
 int runOne(const Options& options, const ModuleLoader& loader) {
     const std::string& scriptName = options.scripts[0];
-    std::string error;
-    ScriptSource source;
-    if (!source.open(scriptName, error)) {
-        throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+    std::string error, text;
+    // The file streamed as it runs; with --set, its text with the values put in.
+    std::optional<ScriptSource> source;
+    if (options.values.empty()) {
+        if (!source.emplace().open(scriptName, error))
+            throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+    } else {
+        if (!readScript(scriptName, text, error))
+            throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
+        text = withValues(options, scriptName, std::move(text));
+        source.emplace(text);
     }
     const RunRequest request{.loader = &loader,
                              .scriptName = scriptName,
-                             .source = &source,
+                             .source = &*source,
                              .module = modulePath(options, loader),
                              .report = options.events           ? Report::Events
                                        : options.report.empty() ? Report::Trace
@@ -265,6 +311,7 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     if (!readScript(scriptName, text, error)) {
         throw Failure{exitBadInput, "cannot read script " + scriptName + ": " + error};
     }
+    text = withValues(options, scriptName, text);
     if (text.find("${" + range.name + "}") == std::string::npos) {
         throw Failure{exitBadInput, "--sweep " + range.name + ": the script " + scriptName + " has no ${" + range.name +
                                         "} to put the values in"};
@@ -300,8 +347,15 @@ int sweep(const Options& options, const ModuleLoader& loader) {
     std::fputs(sweepTable(range.name, rows).c_str(), stdout);
     int status = exitDone;
     for (const SweepRow& row : rows) {
-        if (!row.result.message.empty())
-            printError(describeFailure(row.result) + " (with " + range.name + "=" + row.value + ")");
+        const std::string with = " (with " + range.name + "=" + row.value + ")";
+        if (!row.result.message.empty()) printError(describeFailure(row.result) + with);
+        // Every failed expectation where it is, so that the run can be repeated with --set.
+        const Diagnostics& d = row.result.diagnostics;
+        for (const std::string& failure : d.failures) printError(failure + with);
+        if (d.failedExpectations > static_cast<int>(d.failures.size())) {
+            printError(scriptName + ": " + std::to_string(d.failedExpectations - d.failures.size()) +
+                       " more expectations failed" + with);
+        }
         if (row.result.status != exitDone) status = exitRunFailed;
     }
     const std::string title = "Sweep of " + range.name + ": " + fs::path(scriptName).filename().string();
@@ -372,10 +426,12 @@ int explainIniFile(const Options& options, const ModuleLoader& loader) {
                       " reads " + fs::path(module).replace_extension(".ini").string() +
                       ").\nAn ATS.INI in the simulator's working folder is read first; a key set here wins.\n"
                       "Dispose writes every key back to this file.\n\n";
-    out += formatExplanation(explainIni({{label, copy}}));
+    const IniExplanation explanation = explainIni({{label, copy}});
+    out += formatExplanation(explanation);
     std::fputs(out.c_str(), stdout);
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
-    return exitDone;
+    // With --strict a warning fails the file, as a linter's does.
+    return options.strict && explanation.warningCount() > 0 ? exitRunFailed : exitDone;
 }
 
 // --check: every script in its own run folder, one verdict line each, then the counts.
@@ -437,6 +493,13 @@ constexpr Mode modes[] = {
 
 int corvane::sim::runCommandLine(int argc, char** argv, const ModuleLoader& loader) {
     os::useBinaryOutput();
+    // Double-clicked, a console program's window would show the usage and close at once.
+    if (argc <= 1 && os::startedInOwnWindow()) {
+        std::printf("%s%s\nPress a key to close this window.\n", about, usage);
+        std::fflush(stdout);
+        os::waitForKey();
+        return exitDone;
+    }
     try {
         const Options options = parseOptions(argc, argv);
         for (const Mode& mode : modes) {

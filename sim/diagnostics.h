@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace corvane::sim {
 
@@ -17,6 +18,9 @@ struct Diagnostics {
     int failedExpectations = 0;
     int warnings = 0;
     std::string firstFailure;  // SCRIPT:LINE: message of the first failed expectation
+    // The first failed expectations, for a caller that prints them later (--sweep).
+    static constexpr size_t keptFailures = 20;
+    std::vector<std::string> failures;
 
     // The whole text, whatever bytes it holds.
     static void printLine(const std::string& text) {
@@ -30,7 +34,11 @@ struct Diagnostics {
     void expectationFailed(int line, const std::string& message) {
         std::string text = located(line, message);
         if (failedExpectations++ == 0) firstFailure = text;
-        if (printFailures) printLine(text);
+        if (printFailures) {
+            printLine(text);
+        } else if (failures.size() < keptFailures) {
+            failures.push_back(text);
+        }
     }
     void warning(int line, const std::string& message) {
         ++warnings;

@@ -6,6 +6,7 @@
 #include "beacon_kinds.h"
 #include "core/beacon_types.h"
 #include "core/cab_elements.h"
+#include "core/driver_keys.h"
 #include "core/sound_command.h"
 #include "report/drive_data.h"
 
@@ -27,6 +28,10 @@ constexpr Name panelNames[] = {CORVANE_PANEL_ELEMENTS(CORVANE_ELEMENT_NAME)};
 constexpr Name soundNames[] = {CORVANE_SOUND_ELEMENTS(CORVANE_ELEMENT_NAME)};
 
 #undef CORVANE_ELEMENT_NAME
+
+#define CORVANE_KEY_NAME(name, key, words) {key, words},
+constexpr Name keyNames[] = {CORVANE_DRIVER_KEYS(CORVANE_KEY_NAME)};
+#undef CORVANE_KEY_NAME
 
 const char* nameOf(const Name* table, size_t count, int index) {
     for (size_t k = 0; k < count; ++k) {
@@ -106,10 +111,16 @@ std::string describeBrakeCommand(int32_t notch, int32_t brakeNotches) {
     return "notch " + std::to_string(notch);
 }
 
-void EventLog::begin(std::optional<int32_t> version) {
+std::string describeKey(int32_t key) {
+    const char* name = nameOf(keyNames, std::size(keyNames), key);
+    return "key " + std::to_string(key) + (name != nullptr ? std::string(" (") + name + ")" : "");
+}
+
+void EventLog::begin(std::optional<int32_t> version, const std::string& identity) {
     if (begun_) return;
     begun_ = true;
     std::string first = "module " + moduleFile_;
+    if (!identity.empty()) first += " (" + identity + ")";
     if (version) {
         char text[64];
         std::snprintf(text, sizeof text, ", GetPluginVersion 0x%08x (%d)", static_cast<unsigned>(*version), *version);

@@ -27,9 +27,12 @@ public:
     // MODULEFILE: the module's file name, for the first line.
     EventLog(Output& out, std::string moduleFile) : out_(out), moduleFile_(std::move(moduleFile)) {}
 
-    // The first line names the module file and the version it reports (none if the script
-    // never loads it), the second heads the columns; lines that came before are held until then.
-    void begin(std::optional<int32_t> version);
+    // The first line names the module file, the version and build it names and the version
+    // number it reports (none if the script never loads it), the second heads the columns;
+    // lines that came before are held until then.
+    // IDENTITY: the version and build the module file names ("Corvane 2.21 build 27be962"), or
+    // empty.
+    void begin(std::optional<int32_t> version, const std::string& identity = {});
     void line(const EventPlace& at, const std::string& text);
     // Hands every line to DRIVE as well, the drive report's record of the run.
     void copyTo(DriveData* drive) { copy_ = drive; }
@@ -72,5 +75,7 @@ std::string soundName(int index);
 std::string describePanel(int index, int32_t value);
 std::string describeSound(int index, int32_t value);
 std::string describeBrakeCommand(int32_t notch, int32_t brakeNotches);
+// A plug-in key by number and by what it does in the module: "key 3 (reset)".
+std::string describeKey(int32_t key);
 
 }  // namespace corvane::sim

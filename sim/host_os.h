@@ -25,6 +25,13 @@ void useBinaryOutput();
 // An empty FOLDER disarms it.
 void removeOnSignal(const std::string& folder);
 
+// Whether the program was started on its own console window, as a double-click in the file
+// manager starts a console program (no shell shares the console): its window closes when it ends.
+bool startedInOwnWindow();
+
+// Waits until a key is pressed on the console.
+void waitForKey();
+
 #if defined(_WIN32)
 // The system's explanation of the error CODE (GetLastError's), without its line end.
 std::string systemMessage(unsigned long code);

@@ -94,4 +94,9 @@ void removeOnSignal(const std::string& folder) {
     signalFolderSet = 1;
 }
 
+// A terminal's program is started from a shell, which stays.
+bool startedInOwnWindow() { return false; }
+
+void waitForKey() {}
+
 }  // namespace corvane::sim::os

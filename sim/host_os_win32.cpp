@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <conio.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -67,5 +68,13 @@ void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 // A console window closed or Ctrl+C ends the process without a chance to clean up here; the
 // run folder stays in the temporary folder, as Windows leaves other programs' files there.
 void removeOnSignal(const std::string&) {}
+
+bool startedInOwnWindow() {
+    // Started from a command prompt, the console has two processes: the shell and this one.
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void waitForKey() { _getch(); }
 
 }  // namespace corvane::sim::os

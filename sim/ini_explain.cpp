@@ -519,8 +519,7 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
             key.line = found->line;
             key.text = found->text;
         }
-        const std::string where = found != nullptr ? key.file + " line " + std::to_string(key.line) : std::string();
-        auto warn = [&](const std::string& text) { key.warnings.push_back(where + ": " + text); };
+        auto warn = [&](const std::string& text) { key.warnings.push_back(text); };
         // Where the value came from, in a few words.
         auto origin = [&](int source) {
             return source < 0 ? std::string("the default") : "the value " + sources[source].label + " sets";
@@ -578,22 +577,12 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
         if (spec.meaning.switchLow <= spec.meaning.switchHigh) {
             const int32_t v = used.*spec.integer;
             if (v < spec.meaning.switchLow || v > spec.meaning.switchHigh) {
-                std::string text = key.key + "=" + key.used + " " + spec.meaning.otherValues;
-                if (found != nullptr) {
-                    warn(text);
-                } else {
-                    key.warnings.push_back(text);
-                }
+                warn(key.key + "=" + key.used + " " + spec.meaning.otherValues);
             }
         }
         if (replaced) {
-            std::string text = key.key + " " + valueText(spec, record) + " is out of range (" + spec.meaning.range +
-                               "): Load uses " + key.used + ", and Dispose writes " + key.writes + " back";
-            if (found != nullptr) {
-                warn(text);
-            } else {
-                key.warnings.push_back(text);
-            }
+            warn(key.key + " " + valueText(spec, record) + " is out of range (" + spec.meaning.range + "): Load uses " +
+                 key.used + ", and Dispose writes " + key.writes + " back");
         }
         result.keys.push_back(std::move(key));
     }
@@ -615,6 +604,19 @@ std::string cell(std::string text, size_t width) {
     return text;
 }
 
+// A warning about LINE of FILE (none when 0) as compilers and linters write it, so that an
+// editor jumps to the line: "Corvane.ini:4: warning: TEXT".
+std::string locatedWarning(const std::string& file, int line, const std::string& text) {
+    if (file.empty()) return "warning: " + text;
+    return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": warning: " + text;
+}
+
+// The same for the event log: "Corvane.ini line 4: TEXT".
+std::string eventWarning(const std::string& file, int line, const std::string& text) {
+    if (file.empty()) return "setting warning: " + text;
+    return "setting warning: " + file + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + text;
+}
+
 }  // namespace
 
 std::string formatExplanation(const IniExplanation& e) {
@@ -629,13 +631,10 @@ std::string formatExplanation(const IniExplanation& e) {
         std::string row = cell(key.key, 15) + (key.line > 0 ? line : std::string("   -")) + "  " +
                           cell(key.line > 0 ? key.text : "-", 22) + cell(key.used, 13) + cell(key.why, 26) + key.writes;
         out += row + "\n";
-        for (const std::string& w : key.warnings) out += "    warning: " + w + "\n";
+        for (const std::string& w : key.warnings) out += locatedWarning(key.file, key.line, w) + "\n";
     }
     if (!e.notes.empty()) out += "\nOther lines:\n";
-    for (const LineNote& note : e.notes) {
-        out += "    warning: " + note.file + (note.line > 0 ? " line " + std::to_string(note.line) : std::string()) +
-               ": " + note.text + "\n";
-    }
+    for (const LineNote& note : e.notes) out += locatedWarning(note.file, note.line, note.text) + "\n";
     const int warnings = e.warningCount();
     out += "\n" +
            (warnings == 0 ? std::string("no warnings")
@@ -659,12 +658,9 @@ std::vector<std::string> explanationEvents(const IniExplanation& e) {
         text += key.origin == Origin::WrittenOnly ? ": " + key.why : ": uses " + key.used + ", " + key.why;
         text += "; Dispose writes " + key.writes;
         lines.push_back(text);
-        for (const std::string& w : key.warnings) lines.push_back("setting warning: " + w);
+        for (const std::string& w : key.warnings) lines.push_back(eventWarning(key.file, key.line, w));
     }
-    for (const LineNote& note : e.notes) {
-        lines.push_back("setting warning: " + note.file +
-                        (note.line > 0 ? " line " + std::to_string(note.line) : std::string()) + ": " + note.text);
-    }
+    for (const LineNote& note : e.notes) lines.push_back(eventWarning(note.file, note.line, note.text));
     if (lines.empty()) {
         std::string files;
         for (const std::string& label : e.missing) files += (files.empty() ? "" : " and no ") + label;

@@ -32,9 +32,9 @@ struct KeyExplanation {
     std::string text;  // the text after '=', blanks trimmed ("" without a line)
     std::string used;  // the value the module uses; "-" for the keys it only writes
     Origin origin = Origin::Default;
-    std::string why;     // in a few words: "read", "default (no line)", ...
-    std::string writes;  // the text Dispose writes for the key, "(not written)" for Record
-    std::vector<std::string> warnings;
+    std::string why;                    // in a few words: "read", "default (no line)", ...
+    std::string writes;                 // the text Dispose writes for the key, "(not written)" for Record
+    std::vector<std::string> warnings;  // about FILE's LINE when the key has one
 };
 
 // A line that is not one of the module's keys where the module reads them.

@@ -516,12 +516,12 @@ void drawKeys(Canvas& c, const std::vector<Plot::Key>& keys) {
     c.open("keys", "font-size=\"11\" fill=\"#222\"");
     for (size_t k = 0; k < keys.size();) {
         double px = c.px(keys[k].x), py = c.py(keys[k].speed);
-        std::string keysText = "key " + std::to_string(keys[k].key);
+        std::string keysText = describeKey(keys[k].key);
         size_t next = k + 1;
         for (;
              next < keys.size() && std::fabs(c.px(keys[next].x) - px) < 2 && std::fabs(c.py(keys[next].speed) - py) < 2;
              ++next) {
-            if (keys[next].key != keys[next - 1].key) keysText += ", " + std::to_string(keys[next].key);
+            if (keys[next].key != keys[next - 1].key) keysText += ", " + describeKey(keys[next].key);
         }
         k = next;
         c.svg += "<path d=\"M" + num(px) + "," + num(py - 6) + " l5,6 l-5,6 l-5,-6 z\" fill=\"#222\"/>";

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "build_identity.h"
 #include "core/cab_elements.h"
 #include "ini_explain.h"
 
@@ -91,8 +92,9 @@ void Runner::execute(const Command& c) {
 
 void Runner::apply(const cmd::Load&) {
     module_.load(settings_.modulePath, settings_.moduleSource);
-    // The event log's first line: the module and its version.
-    if (events_) events_->begin(module_.api().GetPluginVersion());
+    // The event log's first line: the module, the version and build it names, and its version
+    // number.
+    if (events_) events_->begin(module_.api().GetPluginVersion(), moduleIdentity(settings_.modulePath));
     note("module loaded; Load");
     if (events_) {
         // What the module makes of the INI files it has just read, as --explain-ini says it.
@@ -152,14 +154,14 @@ void Runner::apply(const cmd::Reverser& r) {
 }
 
 void Runner::apply(const cmd::KeyDown& k) {
-    note("driver: key " + std::to_string(k.key) + " pressed");
+    note("driver: " + describeKey(k.key) + " pressed");
     if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
     if (drive_) drive_->key(k.key);
     module_.api().KeyDown(k.key);
 }
 
 void Runner::apply(const cmd::KeyUp& k) {
-    note("driver: key " + std::to_string(k.key) + " released");
+    note("driver: " + describeKey(k.key) + " released");
     module_.api().KeyUp(k.key);
 }
 

@@ -30,6 +30,7 @@ function(corvane_sim_library settings_code)
   set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(sources
     command_line.cpp
+    script_args.cpp
     script.cpp
     script_source.cpp
     recording_gaps.cpp
@@ -44,6 +45,7 @@ function(corvane_sim_library settings_code)
     train.cpp
     plot.cpp
     beacon_kinds.cpp
+    build_identity.cpp
     ini_explain.cpp
     report/drive_data.cpp
     report/report_page.cpp)
@@ -56,6 +58,9 @@ function(corvane_sim_library settings_code)
   add_library(corvane_sim_lib STATIC ${sources})
   corvane_report_assets(${dir}/report ${CMAKE_CURRENT_BINARY_DIR}/report_assets)
   target_include_directories(corvane_sim_lib PUBLIC ${dir} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/report_assets)
-  target_compile_definitions(corvane_sim_lib PRIVATE CORVANE_SIM_VERSION="${PROJECT_VERSION}")
+  target_include_directories(corvane_sim_lib PUBLIC ${dir})
+  # --version and the event log name the build (corvane_build.h).
+  include(${dir}/../cmake/build_identity.cmake)
+  corvane_build_identity(corvane_sim_lib)
   target_link_libraries(corvane_sim_lib PUBLIC ${settings_code})
 endfunction()

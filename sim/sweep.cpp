@@ -51,6 +51,19 @@ std::string expectText(const RunResult& r) {
 
 }  // namespace
 
+bool parseScriptValue(std::string_view text, ScriptValue& value, std::string& error) {
+    const size_t equals = text.find('=');
+    value.name = std::string(text.substr(0, equals));
+    bool named = equals != std::string_view::npos && equals > 0 && equals + 1 < text.size();
+    for (size_t k = 0; named && k < value.name.size(); ++k) named = isNameCharacter(value.name[k], k == 0);
+    if (!named) {
+        error = "--set " + std::string(text) + ": not NAME=VALUE with a NAME of letters, digits and _ (--set V=120)";
+        return false;
+    }
+    value.value = std::string(text.substr(equals + 1));
+    return true;
+}
+
 bool parseSweep(std::string_view text, SweepRange& range, std::string& error) {
     const std::string usage = " (--sweep NAME=FROM:TO:STEP, as in --sweep V=60:120:10)";
     const size_t equals = text.find('=');

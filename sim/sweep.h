@@ -21,6 +21,14 @@ constexpr size_t maxSweepRuns = 1000;
 // Reads NAME=FROM:TO:STEP; false with ERROR when it is not that.
 bool parseSweep(std::string_view text, SweepRange& range, std::string& error);
 
+// One value given on the command line (--set NAME=VALUE): one run of a sweep, alone.
+struct ScriptValue {
+    std::string name, value;
+};
+
+// Reads NAME=VALUE; false with ERROR when it is not that.
+bool parseScriptValue(std::string_view text, ScriptValue& value, std::string& error);
+
 // FROM, FROM + STEP, ... up to TO, each as the script gets it (shortest text, "92.5").
 std::vector<std::string> sweepValues(const SweepRange& range);
 

@@ -3,13 +3,16 @@
 
     check-release.py [BUILD [DIST]]     (default: build/win32 and dist, from the repository)
 
-The zip DIST/Corvane-<version>-win32.zip (version: project(VERSION) as the build configured it)
-must hold exactly the release's files in one folder Corvane-<version>-win32/: Corvane.dll
-byte for byte BUILD/Corvane.dll (the module the tests check), a 32-bit x86 module that is
-stripped and carries the version resource of that version; corvane-sim.exe byte for byte
-BUILD/corvane-sim.exe, also 32-bit; every other file byte for byte its source in the
-repository; and every relative link of the shipped documents must lead to a shipped file.
-`cmake --install BUILD` must install the same files. Exits 1 with every difference found.
+The zip DIST/Corvane-<version>-<build>-win32.zip (version: project(VERSION) as the build
+configured it; build: the identity the build wrote, BUILD/generated/build-identity.txt) must
+hold exactly the release's files in one folder of the same name: Corvane.dll byte for byte
+BUILD/Corvane.dll (the module the tests check), a 32-bit x86 module that is stripped and
+carries the version resource of that version and build; corvane-sim.exe byte for byte
+BUILD/corvane-sim.exe, also 32-bit; README.txt (with Windows line ends) and the documents as
+tools/package-docs.py writes them from the repository's, without a Linux command or a
+developer's folder; every other file byte for byte its source in the repository; and every
+relative link of the shipped documents must lead to a shipped file. `cmake --install BUILD`
+must install the same files. Exits 1 with every difference found.
 """
 import hashlib
 import os
@@ -23,10 +26,14 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe_version  # noqa: E402
 
+package_docs = __import__("package-docs")
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 I386 = 0x14C
-DOCS = ["user-guide.md", "driver-keys.md", "beacons.md", "cookbook.md", "cab-wiring.md", "cab-wiring.svg", "corvane-sim.md",
-        "demo-chart.png", "report-distance.png", "report-time.png", "report-sweep.png"]
+# Shipped as the repository has them.
+DOCS = package_docs.SHIPPED_FILES
+# What the shipped texts never hold: commands and folders of the project's developers.
+DEVELOPER_WORDS = re.compile(r"build/linux|tests/|tools/|regen|pe32|sudo|/dev/null")
 
 
 def project_version(build):
@@ -37,9 +44,14 @@ def project_version(build):
     raise SystemExit(f"check-release: no project version in {build}/CMakeCache.txt (configure the win32 preset)")
 
 
-def expected_files(build):
-    """Path in the package -> the file it must equal."""
-    files = {
+def build_identity(build):
+    with open(os.path.join(build, "generated", "build-identity.txt"), encoding="utf-8") as f:
+        return f.read().strip()
+
+
+def expected_files(build, naming):
+    """Path in the package -> the bytes it must hold; NAMING: "2.21 build 27be962"."""
+    paths = {
         "Corvane.dll": os.path.join(build, "Corvane.dll"),
         "corvane-sim.exe": os.path.join(build, "corvane-sim.exe"),
         "Corvane.ini": os.path.join(ROOT, "package", "Corvane.ini"),
@@ -47,14 +59,31 @@ def expected_files(build):
         "CHANGELOG.md": os.path.join(ROOT, "CHANGELOG.md"),
     }
     for doc in DOCS:
-        files[f"docs/{doc}"] = os.path.join(ROOT, "docs", doc)
+        paths[f"docs/{doc}"] = os.path.join(ROOT, "docs", doc)
     scenarios = os.path.join(ROOT, "scenarios")
     for folder, _, names in os.walk(scenarios):
         for name in names:
             if name.endswith(".scn"):
                 path = os.path.join(folder, name)
-                files["scenarios/" + os.path.relpath(path, scenarios).replace(os.sep, "/")] = path
+                paths["scenarios/" + os.path.relpath(path, scenarios).replace(os.sep, "/")] = path
+    files = {}
+    for path, source in paths.items():
+        with open(source, "rb") as f:
+            files[path] = f.read()
+    files.update(package_docs.texts(naming))
     return files
+
+
+def check_texts(contents, problems):
+    """README.txt in Windows line ends; no shipped text with a developer's command or folder."""
+    readme = contents.get("README.txt", b"")
+    if readme.count(b"\n") != readme.count(b"\r\n"):
+        problems.append("package: README.txt has line ends other than CRLF")
+    for path, data in sorted(contents.items()):
+        if path == "README.txt" or (path.startswith("docs/") and path.endswith(".md")):
+            for number, line in enumerate(data.decode("utf-8").splitlines(), 1):
+                if DEVELOPER_WORDS.search(line):
+                    problems.append(f"package: {path}:{number} speaks to the project's developers: {line.strip()}")
 
 
 def digest(data):
@@ -68,14 +97,12 @@ def check_tree(label, contents, expected, problems):
     for path in sorted(set(contents) - set(expected)):
         problems.append(f"{label}: {path} should not be there")
     for path in sorted(set(contents) & set(expected)):
-        with open(expected[path], "rb") as source:
-            wanted = source.read()
-        if digest(contents[path]) != digest(wanted):
-            problems.append(f"{label}: {path} differs from {os.path.relpath(expected[path], ROOT)} "
-                            f"(sha256 {digest(contents[path])[:16]} against {digest(wanted)[:16]})")
+        if digest(contents[path]) != digest(expected[path]):
+            problems.append(f"{label}: {path} differs from what the release should hold "
+                            f"(sha256 {digest(contents[path])[:16]} against {digest(expected[path])[:16]})")
 
 
-def check_module(label, data, version, problems):
+def check_module(label, data, version, build, problems):
     try:
         header = pe_version.headers(data)
         if header["machine"] != I386 or header["magic"] != 0x10B:
@@ -83,7 +110,7 @@ def check_module(label, data, version, problems):
         if header["symbol_count"] != 0 or any(s.startswith(".debug") or s.startswith("/") for s in header["sections"]):
             problems.append(f"{label}: not stripped (symbols or debug sections: {header['sections']})")
         if label.endswith(".dll"):
-            problems.extend(f"{label}: {p}" for p in pe_version.differences(pe_version.parse(data), version))
+            problems.extend(f"{label}: {p}" for p in pe_version.differences(pe_version.parse(data), version, build))
     except (pe_version.FormatError, struct.error) as error:
         problems.append(f"{label}: not a readable Windows module: {error}")
 
@@ -132,19 +159,21 @@ def main(argv):
     build = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(ROOT, "build", "win32"))
     dist = os.path.abspath(argv[2] if len(argv) > 2 else os.path.join(ROOT, "dist"))
     version = project_version(build)
-    top = f"Corvane-{version}-win32"
+    identity = build_identity(build)
+    top = f"Corvane-{version}-{identity}-win32"
     package = os.path.join(dist, top + ".zip")
     if not os.path.isfile(package):
         print(f"check-release: {package} is missing (run tools/release.sh)", file=sys.stderr)
         return 1
     problems = []
-    expected = expected_files(build)
+    expected = expected_files(build, f"{version} build {identity}")
     contents = zip_contents(package, top, problems)
     check_tree(os.path.basename(package), contents, expected, problems)
     for name in ("Corvane.dll", "corvane-sim.exe"):
         if name in contents:
-            check_module(name, contents[name], version, problems)
+            check_module(name, contents[name], version, identity, problems)
     check_links(contents, problems)
+    check_texts(contents, problems)
     check_tree("cmake --install", installed_contents(build), expected, problems)
 
     for problem in problems:
@@ -154,7 +183,7 @@ def main(argv):
     dll = digest(contents["Corvane.dll"])
     print(f"{os.path.relpath(package, ROOT)}: {len(contents)} files as listed, the same as cmake --install; "
           f"Corvane.dll is build/win32/Corvane.dll ({len(contents['Corvane.dll'])} bytes, sha256 {dll}), "
-          f"version {version}, stripped")
+          f"version {version} build {identity}, stripped")
     return 0
 
 

@@ -109,13 +109,20 @@ run_sim() {  # OUT SIM... SCRIPT
 }
 
 linux_sim() { run_sim "$1" "$linux_build/corvane-sim" "$2"; }
-linux_events() { run_sim "$1" "$linux_build/corvane-sim" --events "$2"; }
+# The event log's first line names the module's version and build, which may differ between
+# two builds of the same source (one made before an edit): that much is left out of the comparison.
+mask_identity() { sed -i '1s/ (Corvane [^)]*)/ (Corvane * build *)/' "$1"; }
+linux_events() {
+    run_sim "$1" "$linux_build/corvane-sim" --events "$2"
+    mask_identity "$1"
+}
 pe32_sim() { run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" "$2"; }
 # The event log's first line names the module file; the DLL's name is the one thing there that
 # may differ from the Linux module's, so it is given the Linux name before the comparison.
 pe32_events() {
     run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" --events "$2"
-    sed -i '1s/^module Corvane\.dll, /module Corvane.so, /' "$1"
+    mask_identity "$1"
+    sed -i '1s/^module Corvane\.dll /module Corvane.so /' "$1"
 }
 linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked" "$2"; }
 # A prefix of its own in the work folder, no Wine messages, and no offer to install the .NET
@@ -261,6 +268,28 @@ check_windows() {
     compare_traces win64_sim "$work/win64" "Windows trace"
     replay_linux_recordings win64_sim windows "Windows"
     check_windows_recording
+    check_windows_wildcards
+}
+
+# As users type it in a command prompt, which hands `*` to the program as typed:
+# corvane-sim.exe --check with a wildcard, and with a folder, runs the cookbook's recipes as the
+# Linux build does with the shell's expansion (the verdicts compared by file name).
+check_windows_wildcards() {
+    local dir=$work/wildcards recipes exe
+    mkdir -p "$dir"
+    recipes=$(winepath_of scenarios/cookbook)
+    exe=$(winepath_of "$win64_build/corvane-sim.exe")
+    verdicts() { sed -E 's/\r$//; s#^(PASS|FAIL) [^ ]*[/\\]#\1 #' "$1"; }
+    run_sim "$dir/linux" "$linux_build/corvane-sim" --check scenarios/cookbook/*.scn
+    for arg in "$recipes\\*.scn" "$recipes"; do
+        run_sim "$dir/windows" "${wine_env[@]}" "$wine_loader" cmd /c "$exe" --check "$arg"
+        if [ "$(grep -c '^PASS' "$dir/linux")" -gt 0 ] && cmp -s <(verdicts "$dir/linux") <(verdicts "$dir/windows"); then
+            pass
+        else
+            differ "corvane-sim.exe --check $arg through cmd /c"
+            show_diff <(verdicts "$dir/linux") <(verdicts "$dir/windows")
+        fi
+    done
 }
 
 # A few scripts again under Wine with the flight recorder on: the trace is the Linux build's of

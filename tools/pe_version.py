@@ -2,8 +2,9 @@
 """Reads a Windows module's version resource (what Windows shows in the file's properties).
 
     pe_version.py FILE                  prints the fixed version and every string of the resource
-    pe_version.py FILE --expect VERSION checks it against VERSION (for example 2.20): file and
-                                        product version, both as numbers and as text, and the
+    pe_version.py FILE --expect VERSION checks it against VERSION (for example 2.21): file and
+                                        product version, both as numbers and as text (the
+                                        product version's text with "build ID"), and the
                                         product name; exits 1 with the differences otherwise
 
 Imported by tools/check-release.py. Needs nothing beyond the Python standard library.
@@ -125,19 +126,24 @@ def parse(data):
     return info
 
 
-def differences(info, version):
-    """What in INFO does not match VERSION ("2.20"): empty when everything does."""
+def differences(info, version, build=None):
+    """What in INFO does not match VERSION ("2.21") and BUILD ("27be962", any when None): empty
+    when everything does."""
     numbers = tuple(int(n) for n in version.split(".")) + (0, 0, 0)
     numbers = numbers[:4]
     problems = []
     for field in ("file_version", "product_version"):
         if info[field] != numbers:
             problems.append(f"{field} is {'.'.join(map(str, info[field]))}, expected {'.'.join(map(str, numbers))}")
-    expected = {"FileVersion": version, "ProductVersion": version, "ProductName": "Corvane",
-                "OriginalFilename": "Corvane.dll"}
+    expected = {"FileVersion": version, "ProductName": "Corvane", "OriginalFilename": "Corvane.dll"}
     for name, value in expected.items():
         if info["strings"].get(name) != value:
             problems.append(f"{name} is {info['strings'].get(name)!r}, expected {value!r}")
+    # The product version names the build too: "2.21 build 27be962".
+    product = info["strings"].get("ProductVersion", "")
+    wanted = f"{version} build {build}" if build else f"{version} build "
+    if not (product == wanted if build else product.startswith(wanted) and len(product) > len(wanted)):
+        problems.append(f"ProductVersion is {product!r}, expected {wanted + ('' if build else 'BUILD')!r}")
     for name in ("FileDescription", "LegalCopyright"):
         if not info["strings"].get(name):
             problems.append(f"{name} is missing")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing Corvane needs on a Debian machine (run as root), then
-# configures and builds the three presets: linux, win32 and win64.
+# Installs what building and testing Corvane needs on a Debian machine, then configures and
+# builds the three presets: linux, win32 and win64 (with --packages-only, only the packages).
+# Packages are installed as root: directly when run as root (a fresh Debian machine has no
+# sudo), through sudo otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,13 +14,18 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+    as_root=()
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
-        exit 1
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
+            exit 1
+        fi
+        as_root=(sudo)
     fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
+[ "${1:-}" = --packages-only ] && exit 0
 
 jobs=$(nproc)
 for preset in linux win32 win64; do

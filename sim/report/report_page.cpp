@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "build_identity.h"
 #include "core/cab_elements.h"
 #include "plot.h"
 #include "report/report_assets.h"
@@ -226,7 +227,7 @@ std::string reportData(const std::string& title, const std::vector<ReportRun>& r
     Json j;
     j.open('{');
     j.member("title", title);
-    j.member("generator", "corvane-sim " CORVANE_SIM_VERSION);
+    j.member("generator", std::string("corvane-sim ") + simVersionBuild());
     j.key("names");
     j.open('{');
     elementNames(j);

@@ -45,7 +45,7 @@ namespace corvane {
     X(pBell, 4, "P bell")                                                                           \
     X(pEmergencyAlarm, 6, "P emergency alarm")                                                      \
     X(pOverrideWarning, 7, "P override warning")                                                    \
-    X(startUpSound, 8, "start-up sound 8")            /* started once in the first frame */         \
+    X(startUpSound, 8, "start-up sound 8")            /* started looping in the first frame */      \
     X(psPatternChime, 10, "Ps pattern chime")                                                       \
     X(psWarnChime, 11, "Ps warning chime")                                                          \
     X(psClearChime, 12, "Ps clear chime")                                                           \

@@ -4,6 +4,7 @@
 
 #include "core/arith.h"
 #include "core/basics.h"
+#include "core/driver_keys.h"
 #include "eb/eb.h"
 #include "p/p.h"
 #include "ps/ps.h"
@@ -13,7 +14,7 @@ namespace corvane {
 
 namespace {
 
-// Key 3: after a protection stop, with the train standing, the brake handle at the emergency
+// The reset key: after a protection stop, with the train standing, the brake handle at the emergency
 // notch and no power.
 void resetAfterStop() {
     if (controls.brakeNotch != controls.emergencyNotch || controls.powerNotch != 0 || basics.speedKmh != 0.0f) {
@@ -55,17 +56,17 @@ void doorClose() { controls.doorsClosed = 1; }
 
 void keyDown(int32_t key) {
     switch (key) {
-        case 0: snConfirmKeyDown(); break;
-        case 1: snResetKey(); break;
-        case 2: ebActivity(); break;
-        case 3: resetAfterStop(); break;
-        case 4: pToggleOverride(); break;
+        case DriverKey::snConfirm: snConfirmKeyDown(); break;
+        case DriverKey::snReset: snResetKey(); break;
+        case DriverKey::ebActivity: ebActivity(); break;
+        case DriverKey::reset: resetAfterStop(); break;
+        case DriverKey::pOverride: pToggleOverride(); break;
         default: break;
     }
 }
 
 void keyUp(int32_t key) {
-    if (key != 0) return;
+    if (key != DriverKey::snConfirm) return;
     snConfirmKeyUp(controls.brakeNotch >= controls.checkNotch);
 }
 

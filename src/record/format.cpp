@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef CORVANE_VERSION
-#define CORVANE_VERSION "unknown"
-#endif
+#include "corvane_build.h"
 
 namespace corvane::record {
 
@@ -120,8 +118,9 @@ void addExpect(Text& out, CommandState& commands, int field, const char* column,
 
 void formatHeader(const Header& h, Text& out) {
     const platform::LocalTime& d = h.date;
-    out.add("# Corvane %s flight recording, made %04d-%02d-%02d %02d:%02d:%02d (local time).\n", CORVANE_VERSION,
-            d.year, d.month, d.day, d.hour, d.minute, d.second);
+    // The version and build: corvane-sim finds the same words in the module file.
+    out.add("# %s flight recording, made %04d-%02d-%02d %02d:%02d:%02d (local time).\n", CORVANE_IDENTITY, d.year,
+            d.month, d.day, d.hour, d.minute, d.second);
     out.add("# Replay: corvane-sim THIS-FILE; corvane-sim --check THIS-FILE says whether the module still\n");
     out.add("# decides as it did in this drive.\n");
     addWarnings(h, out);

@@ -142,7 +142,7 @@ def main():
             fail("the warning chime does not start twice")
         # The default bar scale: 140 km/h at 60, so 120 km/h shows as 119.
         for label in ("train position (m)", "speed (km/h)", "train speed", "limit bar", "Ps coil",
-                      "emergency brake", "driver's key", "key 3", "one bar step = 2.33 km/h", "119 km/h",
+                      "emergency brake", "driver's key", "key 3 (reset)", "one bar step = 2.33 km/h", "119 km/h",
                       "train stands", "stands 772.3 m", "lamp blinking", "sound starts once"):
             if label not in texts:
                 fail("no text '%s'" % label)

@@ -3,7 +3,8 @@
 # tests/scenarios/NAME.scn (and NAME.events where it exists, or when -e is given),
 # examples/NAME.events for scenarios/NAME.scn, and examples/NAME.sweep for the sweep of
 # scenarios/sweeps/NAME.scn over the range its comment gives (--sweep NAME=FROM:TO:STEP). Read
-# the diff before committing it.
+# the diff before committing it. An event log's first line keeps "(Corvane * build *)" in place
+# of the module's version and build, which trace_diff does not compare.
 #
 # usage: tests/scenarios/regen.sh [-b BUILD] [-e] [NAME...]
 #   NAME   a scenario name, NAME.scn or a path to it; all scenarios when none is named
@@ -37,6 +38,8 @@ if [ $# -eq 0 ]; then
          $(cd "$here/examples" 2>/dev/null && ls *.events *.sweep 2>/dev/null | sed 's/\.events$//; s/\.sweep$//')
 fi
 
+mask_identity() { sed -i '1s/ (Corvane [^)]*)/ (Corvane * build *)/' "$1"; }
+
 written=""
 for arg in "$@"; do
   name=$(basename "$arg" .scn)
@@ -48,6 +51,7 @@ for arg in "$@"; do
     written="$written $here/$name.trace"
     if [ "$events" = yes ] || [ -f "$here/$name.events" ]; then
       "$sim" --module "$use" --events "$script" > "$here/$name.events"
+      mask_identity "$here/$name.events"
       written="$written $here/$name.events"
     fi
   elif [ -f "$root/scenarios/sweeps/$name.scn" ]; then
@@ -59,6 +63,7 @@ for arg in "$@"; do
   elif [ -f "$root/scenarios/$name.scn" ]; then
     mkdir -p "$here/examples"
     "$sim" --module "$module" --events "$root/scenarios/$name.scn" > "$here/examples/$name.events"
+    mask_identity "$here/examples/$name.events"
     written="$written $here/examples/$name.events"
   else
     echo "regen.sh: no scenario $name" >&2

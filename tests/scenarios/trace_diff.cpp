@@ -1,6 +1,9 @@
 // Compares an expected trace or event log with the actual one byte for byte and, when they
 // differ, explains the first difference: the line, both texts and, for trace rows, the names
-// of the columns that differ.
+// of the columns that differ. An event log's first line names the module's version and build,
+// "(Corvane 2.21 build 27be962)": expected files hold "(Corvane * build *)" there (regen.sh
+// writes it so), and that much of the line is not compared, so that neither a commit nor a new
+// version rewrites every expected event log.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -27,6 +30,15 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
+void maskBuildIdentity(std::string& text) {
+    if (text.rfind("module ", 0) != 0) return;
+    const size_t lineEnd = text.find('\n');
+    const size_t open = text.find(" (Corvane ");
+    const size_t close = text.find(')', open);
+    if (open == std::string::npos || close == std::string::npos || close > lineEnd) return;
+    text.replace(open, close + 1 - open, " (Corvane * build *)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +55,8 @@ int main(int argc, char** argv) {
         std::cerr << "no actual file " << argv[2] << "\n";
         return 1;
     }
+    maskBuildIdentity(expected);
+    maskBuildIdentity(actual);
     if (expected == actual) return 0;
 
     std::vector<std::string> want = split(expected, '\n'), got = split(actual, '\n');

@@ -1,0 +1,104 @@
+#include "script_args.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "session.h"
+
+namespace fs = std::filesystem;
+
+namespace corvane::sim {
+
+namespace {
+
+bool isScript(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.is_regular_file(ec) && entry.path().extension() == ".scn";
+}
+
+// The scripts in FOLDER (and below it when RECURSIVE), sorted by path.
+std::vector<std::string> scriptsIn(const fs::path& folder, bool recursive) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    if (recursive) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+            if (isScript(entry)) found.push_back(entry.path().string());
+    } else {
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (isScript(entry)) found.push_back(entry.path().string());
+    }
+    if (ec) throw Failure{exitBadInput, "cannot list the folder " + folder.string() + ": " + ec.message()};
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The files in ARG's folder whose names match ARG's last part, sorted; none when none match.
+std::vector<std::string> wildcardMatches(const std::string& arg) {
+    const fs::path path(arg);
+    const std::string pattern = path.filename().string();
+    const fs::path folder = path.parent_path();
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        std::error_code regular;
+        if (entry.is_regular_file(regular) && matchesWildcard(pattern, entry.path().filename().string()))
+            found.push_back((folder / entry.path().filename()).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+bool matchesWildcard(std::string_view pattern, std::string_view name) {
+    auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    // The last * seen and where in NAME it was tried: on a mismatch it takes one more character.
+    size_t p = 0, n = 0, star = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], name[n])))) {
+            ++p, ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> expandScriptArguments(const std::vector<std::string>& args, bool recursive, bool wildcards) {
+    std::vector<std::string> scripts;
+    for (const std::string& arg : args) {
+        std::error_code ec;
+        if (fs::is_directory(arg, ec)) {
+            const std::vector<std::string> found = scriptsIn(arg, recursive);
+            if (found.empty()) {
+                throw Failure{exitBadInput, "the folder " + arg + " holds no .scn script" +
+                                                (recursive ? "" : " (--recursive looks in the folders below it)")};
+            }
+            scripts.insert(scripts.end(), found.begin(), found.end());
+            continue;
+        }
+        const std::string name = fs::path(arg).filename().string();
+        if (wildcards && name.find_first_of("*?") != std::string::npos) {
+            const std::vector<std::string> found = wildcardMatches(arg);
+            if (!found.empty()) {
+                scripts.insert(scripts.end(), found.begin(), found.end());
+                continue;
+            }
+        }
+        scripts.push_back(arg);
+    }
+    return scripts;
+}
+
+}  // namespace corvane::sim
