@@ -170,4 +170,11 @@ std::vector<BeaconMeaning> beaconMeanings(const BeaconRecord& beacon, const Syst
     return meanings;
 }
 
+std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon) {
+    if (meanings.empty()) return "type " + std::to_string(beacon.type) + ": no system on acts on it";
+    std::string name;
+    for (const BeaconMeaning& m : meanings) name += (name.empty() ? "" : " + ") + m.text;
+    return name;
+}
+
 }  // namespace corvane::sim

@@ -30,4 +30,8 @@ std::vector<BeaconMeaning> beaconMeanings(const BeaconRecord& beacon, const Syst
 
 const char* systemName(BeaconSystem system);
 
+// How the chart and the drive report name a beacon: its meanings joined ("Ps gradient 15 ‰ + Sn
+// signal at stop"), or "type 20: no system on acts on it".
+std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon);
+
 }  // namespace corvane::sim
