@@ -24,7 +24,8 @@ install(TARGETS Corvane LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(TARGETS corvane-sim RUNTIME DESTINATION .)
 install(FILES package/Corvane.ini LICENSE CHANGELOG.md DESTINATION .)
 list(TRANSFORM corvane_shipped_docs PREPEND ${CORVANE_PACKAGE_TEXTS}/docs/)
-install(FILES ${corvane_shipped_docs} docs/cab-wiring.svg docs/demo-chart.png DESTINATION docs)
+install(FILES ${corvane_shipped_docs} docs/cab-wiring.svg docs/demo-chart.png
+              docs/report-distance.png docs/report-time.png docs/report-sweep.png DESTINATION docs)
 install(DIRECTORY scenarios/ DESTINATION scenarios FILES_MATCHING PATTERN "*.scn")
 
 set(CPACK_GENERATOR ZIP)

@@ -183,4 +183,11 @@ std::string whyNoSystemActs(const BeaconRecord& beacon, const SystemsOn& on) {
     return count == 0 ? std::string() : off + (count == 1 ? " is off" : " are off");
 }
 
+std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon) {
+    if (meanings.empty()) return "type " + std::to_string(beacon.type) + ": no system on acts on it";
+    std::string name;
+    for (const BeaconMeaning& m : meanings) name += (name.empty() ? "" : " + ") + m.text;
+    return name;
+}
+
 }  // namespace corvane::sim

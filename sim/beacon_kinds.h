@@ -34,4 +34,8 @@ const char* systemName(BeaconSystem system);
 // system reads beacon type 2"); empty when one does.
 std::string whyNoSystemActs(const BeaconRecord& beacon, const SystemsOn& on);
 
+// How the chart and the drive report name a beacon: its meanings joined ("Ps gradient 15 ‰ + Sn
+// signal at stop"), or "type 20: no system on acts on it".
+std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon);
+
 }  // namespace corvane::sim

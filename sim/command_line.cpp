@@ -15,6 +15,7 @@
 #include "ini_explain.h"
 #include "loaders/module_loader.h"
 #include "output.h"
+#include "report/report_page.h"
 #include "script.h"
 #include "script_args.h"
 #include "script_source.h"
@@ -44,6 +45,7 @@ constexpr const char* usage =
     "  --module PATH   the module to load (default: the one built beside corvane-sim)\n"
     "  --events        print a readable event log instead of the trace\n"
     "  --plot FILE     also write an SVG chart of the run over the train position\n"
+    "  --report FILE   write the drive report: one HTML page with chart, cab and event log (no trace)\n"
     "  --keep DIR      run in DIR (new or empty) and leave it there afterwards\n"
     "  --check         run every SCRIPT in its own run folder; exit status 1 if one failed\n"
     "  --recursive     a folder SCRIPT stands for its .scn files and those below it, not just its own\n"
@@ -58,6 +60,7 @@ struct Options {
     std::vector<std::string> scripts;
     std::string module;
     std::string plot;
+    std::string report;
     std::string keep;
     std::string explainIni;
     bool events = false;
@@ -98,6 +101,8 @@ Options parseOptions(int argc, char** argv) {
             options.module = value("--module");
         } else if (is("--plot")) {
             options.plot = value("--plot");
+        } else if (is("--report")) {
+            options.report = value("--report");
         } else if (is("--explain-ini")) {
             options.explainIni = value("--explain-ini");
         } else if (is("--keep")) {
@@ -120,7 +125,7 @@ Options parseOptions(int argc, char** argv) {
     if (options.version) return options;
     if (!options.explainIni.empty()) {
         if (!options.scripts.empty() || options.check || options.sweeping || options.events || !options.plot.empty() ||
-            !options.keep.empty()) {
+            !options.report.empty() || !options.keep.empty()) {
             throw Failure{exitBadInput, std::string("--explain-ini takes a file and no other option\n") + usage};
         }
         return options;
@@ -132,8 +137,10 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (options.check) {
-        if (options.events || !options.plot.empty() || !options.keep.empty() || !options.values.empty()) {
-            throw Failure{exitBadInput, std::string("--check takes no --events, --plot, --keep or --set\n") + usage};
+        if (options.events || !options.plot.empty() || !options.report.empty() || !options.keep.empty() ||
+            !options.values.empty()) {
+            throw Failure{exitBadInput,
+                          std::string("--check takes no --events, --plot, --report, --keep or --set\n") + usage};
         }
     } else if (options.scripts.size() > 1) {
         throw Failure{exitBadInput, "only one SCRIPT may be given (" + options.scripts[0] + ", " + options.scripts[1] +
@@ -181,8 +188,9 @@ fs::path modulePath(const Options& options, const ModuleLoader& loader) {
     return module;
 }
 
-// The message of a failed run as standard error shows it.
+// The message of a failed run as standard error shows it; empty for a run that went through.
 std::string describeFailure(const RunResult& result) {
+    if (result.message.empty()) return {};
     return result.located ? result.message : "corvane-sim: " + result.message;
 }
 
@@ -213,17 +221,32 @@ int printVersion(const Options& options, const ModuleLoader& loader) {
     return exitDone;
 }
 
-// The chart's file as an absolute path, empty without --plot. The chart must not take the place
-// of what the run reads.
-std::string chartPath(const Options& options, const fs::path& module) {
-    if (options.plot.empty()) return {};
+// The file an OPTION (--plot, --report) names as an absolute path, empty without it. It must
+// not take the place of what the run reads.
+std::string outputPath(const Options& options, const std::string& given, const char* option, const fs::path& module) {
+    if (given.empty()) return {};
     std::error_code ec;
-    const std::string path = fs::absolute(options.plot, ec).string();
+    const std::string path = fs::absolute(given, ec).string();
     for (const auto& [read, what] : {std::pair{fs::path(options.scripts[0]), "script"}, {module, "module"}}) {
         if (sameFile(path, read))
-            throw Failure{exitBadInput, "--plot " + options.plot + " would overwrite the " + what};
+            throw Failure{exitBadInput, std::string(option) + " " + given + " would overwrite the " + what};
     }
     return path;
+}
+
+// What the report says first of a run besides its failed expectations: why it ended early, and
+// why it is not a whole drive (a recording with gaps, a script without a frame).
+std::string reportNote(const RunResult& result) {
+    std::string note = describeFailure(result);
+    if (!result.notWhole.empty()) note += (note.empty() ? "" : "; ") + result.notWhole;
+    return note;
+}
+
+// Writes the drive report of RUNS to PATH (when --report names one); false with ERROR if it
+// cannot be written.
+bool writeReport(const std::string& path, const std::string& title, const std::vector<ReportRun>& runs,
+                 std::string& error) {
+    return path.empty() || writeWholeFile(path, renderReport(title, runs), "report", error);
 }
 
 int runOne(const Options& options, const ModuleLoader& loader) {
@@ -244,17 +267,29 @@ int runOne(const Options& options, const ModuleLoader& loader) {
                              .scriptName = scriptName,
                              .source = &*source,
                              .module = modulePath(options, loader),
-                             .report = options.events ? Report::Events : Report::Trace,
+                             .report = options.events           ? Report::Events
+                                       : options.report.empty() ? Report::Trace
+                                                                : Report::Nothing,
                              .plot = !options.plot.empty(),
+                             .drive = !options.report.empty(),
                              .keep = options.keep,
                              .strict = options.strict};
-    const std::string plotPath = chartPath(options, request.module);
+    const std::string plotPath = outputPath(options, options.plot, "--plot", request.module);
+    const std::string reportPath = outputPath(options, options.report, "--report", request.module);
 
     Output out(stdout);
     RunResult result = runScript(request, out);
     if (!plotPath.empty() && result.status != exitBadInput && result.status != exitBadModule) {
         std::string title = "Simulated drive: " + fs::path(scriptName).filename().string();
         if (!writeChart(plotPath, result.plot.render(title), error) && result.message.empty()) {
+            result.status = exitRunFailed;
+            result.message = error;
+        }
+    }
+    if (result.status != exitBadInput && result.status != exitBadModule) {
+        const std::string name = fs::path(scriptName).filename().string();
+        if (!writeReport(reportPath, "Drive report: " + name, {{name, reportNote(result), &result.drive}}, error) &&
+            result.message.empty()) {
             result.status = exitRunFailed;
             result.message = error;
         }
@@ -282,7 +317,8 @@ int sweep(const Options& options, const ModuleLoader& loader) {
                                         "} to put the values in"};
     }
     const fs::path module = modulePath(options, loader);
-    const std::string plotPath = chartPath(options, module);
+    const std::string plotPath = outputPath(options, options.plot, "--plot", module);
+    const std::string reportPath = outputPath(options, options.report, "--report", module);
 
     Output none(stdout, 0);  // the runs write no trace
     std::vector<SweepRow> rows;
@@ -296,6 +332,7 @@ int sweep(const Options& options, const ModuleLoader& loader) {
                                  .module = module,
                                  .report = Report::Nothing,
                                  .plot = !plotPath.empty(),
+                                 .drive = !reportPath.empty(),
                                  .strict = options.strict,
                                  .printFailures = false,
                                  .printWarnings = rows.empty()};
@@ -321,6 +358,7 @@ int sweep(const Options& options, const ModuleLoader& loader) {
         }
         if (row.result.status != exitDone) status = exitRunFailed;
     }
+    const std::string title = "Sweep of " + range.name + ": " + fs::path(scriptName).filename().string();
     if (!plotPath.empty()) {
         std::vector<LabelledPlot> runs;
         for (const SweepRow& row : rows) {
@@ -328,9 +366,14 @@ int sweep(const Options& options, const ModuleLoader& loader) {
             const Plot* plot = row.result.message.empty() ? &row.result.plot : nullptr;
             runs.push_back({range.name + " = " + row.value, plot, row.result.diagnostics.failedExpectations > 0});
         }
-        const std::string title = "Sweep of " + range.name + ": " + fs::path(scriptName).filename().string();
         if (!writeChart(plotPath, renderRuns(title, runs), error)) throw Failure{exitRunFailed, error};
     }
+    // The report keeps a failed run too, up to where it gave up, with the reason.
+    std::vector<ReportRun> reported;
+    for (const SweepRow& row : rows) {
+        reported.push_back({range.name + " = " + row.value, reportNote(row.result), &row.result.drive});
+    }
+    if (!writeReport(reportPath, title, reported, error)) throw Failure{exitRunFailed, error};
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
     return status;
 }

@@ -8,6 +8,7 @@
 #include "core/cab_elements.h"
 #include "core/driver_keys.h"
 #include "core/sound_command.h"
+#include "report/drive_data.h"
 
 namespace corvane::sim {
 
@@ -137,6 +138,7 @@ void EventLog::line(const EventPlace& at, const std::string& text) {
     int n =
         std::snprintf(prefix, sizeof prefix, "%10.3f  %10.1f  %6.1f  ", at.timeMs / 1000.0, at.positionM, at.speedKmh);
     const std::string_view start(prefix, n > 0 ? static_cast<size_t>(n) : 0);
+    if (copy_ != nullptr) copy_->event(at, text);
     if (!begun_) {
         held_.append(start).append(text).append("\n");
         return;

@@ -13,6 +13,8 @@
 
 namespace corvane::sim {
 
+class DriveData;
+
 // Where and when an event happened.
 struct EventPlace {
     int32_t timeMs;
@@ -32,6 +34,8 @@ public:
     // empty.
     void begin(std::optional<int32_t> version, const std::string& identity = {});
     void line(const EventPlace& at, const std::string& text);
+    // Hands every line to DRIVE as well, the drive report's record of the run.
+    void copyTo(DriveData* drive) { copy_ = drive; }
 
     // Everything a frame changed: the returned brake and power commands, the panel elements
     // (except the two bars, which move nearly every frame and are drawn in the chart) and the
@@ -57,6 +61,7 @@ private:
     static bool soonAfter(Repeat& r, int64_t timeMs, int64_t windowMs);
 
     Output& out_;
+    DriveData* copy_ = nullptr;
     std::string moduleFile_;
     bool begun_ = false;
     std::string held_;  // lines before begin()

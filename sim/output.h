@@ -5,13 +5,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace corvane::sim {
 
 class Output {
 public:
+    // A null FILE takes the text and writes it nowhere (an event log kept only for the report).
     explicit Output(std::FILE* file, size_t capacity = size_t{64} << 10) : file_(file), buffer_(capacity) {}
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -40,6 +45,10 @@ public:
 
     // Writes the buffered bytes; false once a write has failed (a closed pipe, a full disk).
     bool flush() {
+        if (file_ == nullptr) {
+            used_ = 0;
+            return ok_;
+        }
         if (used_ > 0 && ok_) ok_ = std::fwrite(buffer_.data(), 1, used_, file_) == used_;
         used_ = 0;
         if (ok_) ok_ = std::fflush(file_) == 0;
@@ -78,6 +87,31 @@ inline char* writeInt(char* p, int32_t v) {
     } while (u != 0);
     while (n > 0) *p++ = digits[--n];
     return p;
+}
+
+// Writes TEXT to PATH, replacing the file: written beside it under a name of its own, then put
+// in its place, so that a full disk or a run that is stopped leaves the earlier file whole,
+// never a cut one. False, with "cannot write the WHAT PATH (...)" in ERROR, if it cannot be.
+inline bool writeWholeFile(const std::string& path, std::string_view text, const char* what, std::string& error) {
+    std::error_code ec;
+    std::string part;
+    for (int n = 1; n <= 1000; ++n) {
+        part = path + ".part" + std::to_string(n);
+        if (!std::filesystem::exists(part, ec)) break;
+    }
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
+    file.close();
+    written = written && !file.fail();
+    ec.clear();
+    if (written) std::filesystem::rename(part, path, ec);
+    if (!written || ec) {
+        std::filesystem::remove(part, ec);
+        error =
+            std::string("cannot write the ") + what + " " + path + " (an earlier " + what + " there is left as it was)";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace corvane::sim

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <system_error>
 
 #include "event_log.h"
+#include "output.h"
 #include "view_fields.h"
 
 namespace corvane::sim {
@@ -49,20 +47,6 @@ std::string num(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", v);
     return text;
-}
-
-std::string escapeXml(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 // A step of 1, 2 or 5 times a power of ten, at least RAW.
@@ -215,14 +199,9 @@ std::vector<Label> beaconLabels(const Canvas& c, const std::vector<const Plot*>&
             if (std::any_of(drawn.begin(), drawn.end(), same)) continue;
             drawn.emplace_back(b.x, b.beacon);
             const std::vector<BeaconMeaning> meanings = beaconMeanings(b.beacon, plot->systems());
-            Label label{
-                Label::Kind::beacon, c.px(b.x), {}, describeBeacon(b.beacon) + " at " + num(b.x) + " m", beaconColour};
-            for (const BeaconMeaning& m : meanings) label.text += (label.text.empty() ? "" : " + ") + m.text;
-            if (meanings.empty()) {
-                label.text = "type " + std::to_string(b.beacon.type) + ": no system on acts on it";
-            } else {
-                label.colour = colourOf(meanings.front().system);
-            }
+            Label label{Label::Kind::beacon, c.px(b.x), beaconName(meanings, b.beacon),
+                        describeBeacon(b.beacon) + " at " + num(b.x) + " m", beaconColour};
+            if (!meanings.empty()) label.colour = colourOf(meanings.front().system);
             labels.push_back(std::move(label));
         }
     }
@@ -1042,27 +1021,22 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
     return c.svg;
 }
 
+std::string escapeXml(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 bool writeChart(const std::string& path, const std::string& text, std::string& error) {
-    // Written beside the chart under a name of its own, then put in its place: a full disk or a
-    // run that is stopped leaves the earlier chart whole, never a cut one.
-    std::error_code ec;
-    std::string part;
-    for (int n = 1; n <= 1000; ++n) {
-        part = path + ".part" + std::to_string(n);
-        if (!std::filesystem::exists(part, ec)) break;
-    }
-    std::ofstream file(part, std::ios::binary | std::ios::trunc);
-    bool written = file && file.write(text.data(), static_cast<std::streamsize>(text.size())) && file.flush();
-    file.close();
-    written = written && !file.fail();
-    ec.clear();
-    if (written) std::filesystem::rename(part, path, ec);
-    if (!written || ec) {
-        std::filesystem::remove(part, ec);
-        error = "cannot write the chart " + path + " (an earlier chart there is left as it was)";
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, text, "chart", error);
 }
 
 }  // namespace corvane::sim

@@ -134,6 +134,9 @@ struct LabelledPlot {
 // colour, the beacons, and where each run stood.
 std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>& runs);
 
+// S with & < > " written as the entities XML and HTML read.
+std::string escapeXml(const std::string& s);
+
 // Writes TEXT to PATH, whole or not at all; false (with ERROR) if it cannot be written.
 bool writeChart(const std::string& path, const std::string& text, std::string& error);
 

@@ -37,6 +37,12 @@ Runner::Runner(ScriptSource& source, const RunSettings& settings, Output& out, D
     : source_(source), settings_(settings), out_(out), diagnostics_(diagnostics), module_(*settings.loader) {
     if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out, settings_.moduleFile);
     if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
+    if (settings_.drive) {
+        drive_ = std::make_unique<DriveData>();
+        drive_->setup(settings_.barFullGauge, settings_.barFullNumber, settings_.systems);
+        if (!events_) events_ = std::make_unique<EventLog>(unwritten_, settings_.moduleFile);
+        events_->copyTo(drive_.get());
+    }
     plot_.setBarScale(settings_.barFullGauge, settings_.barFullNumber);
     plot_.setSystems(settings_.systems);
 }
@@ -52,6 +58,12 @@ void Runner::run() {
         throw;
     }
     if (events_) events_->finish(here(), panel_);
+}
+
+DriveData Runner::takeDrive() {
+    if (!drive_) return {};
+    drive_->finish();
+    return std::move(*drive_);
 }
 
 void Runner::warn(int line, const std::string& message) {
@@ -108,6 +120,7 @@ void Runner::apply(const cmd::Load&) {
 
 void Runner::apply(const cmd::Vehicle& v) {
     brakeNotches_ = v.brakeNotches;
+    if (drive_) drive_->setBrakeNotches(v.brakeNotches);
     note("vehicle: " + std::to_string(v.brakeNotches) + " service notches, check notch " +
          std::to_string(v.checkNotch));
     call().SetVehicleSpec(VehicleSpecRecord{v.brakeNotches, 0, v.checkNotch, 0, 0});
@@ -159,6 +172,7 @@ void Runner::apply(const cmd::Reverser& r) {
 void Runner::apply(const cmd::KeyDown& k) {
     note("driver: " + describeKey(k.key) + " pressed");
     if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
+    if (drive_) drive_->key(k.key);
     call().KeyDown(k.key);
     explainDriver();
 }
@@ -302,8 +316,10 @@ void Runner::apply(const cmd::Expect& e) {
     } else {
         std::snprintf(text, sizeof text, "%.9g", actual);
     }
-    diagnostics_.expectationFailed(
-        line_, "expected " + describeExpectation(e) + ", got " + text + " at t=" + std::to_string(lastTimeMs_));
+    const std::string message =
+        "expected " + describeExpectation(e) + ", got " + text + " at t=" + std::to_string(lastTimeMs_);
+    diagnostics_.expectationFailed(line_, message);
+    if (drive_) drive_->expectationFailed(diagnostics_.located(line_, message));
 }
 
 void Runner::frame(int32_t timeMs, float speedKmh) {
@@ -327,6 +343,7 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     explain(CallContext::frame(speedKmh));
 
     if (trace_) trace_->row(timeMs, speedKmh, command_, panel_, sound_);
+    if (drive_) drive_->frame(timeMs, speedKmh, positionM_, command_, driverBrake_, panel_, sound_);
     if (events_) {
         events_->frameChanges(here(), before, command_, panelBefore_, panel_, soundBefore_, sound_, driverBrake_,
                               driverPower_, brakeNotches_);
@@ -400,6 +417,7 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
     std::snprintf(at, sizeof at, " at %.1f m", x);
     note(describeBeacon(beacon) + " " + how + at);
     if (settings_.plot) plot_.beacon(x, beacon);
+    if (drive_) drive_->beacon(x, beacon);
     call().SetBeaconData(beacon);
     // What it set up, by the module's own account; a beacon that no system acts on is worth a
     // warning, since a layout rarely means one.
@@ -412,9 +430,7 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
         return;
     }
     if (!explainer_) return;
-    std::string name;
-    for (const BeaconMeaning& m : beaconMeanings(beacon, settings_.systems))
-        name += (name.empty() ? "" : " + ") + m.text;
+    const std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
     const std::string effect = explainer_->after(CallContext::beaconAt(&beacon, x, name))[0];
     note("-> " + name + ": " + effect);
 }

@@ -15,6 +15,7 @@
 #include "module_api.h"
 #include "output.h"
 #include "plot.h"
+#include "report/drive_data.h"
 #include "script.h"
 #include "trace.h"
 #include "train.h"
@@ -45,7 +46,8 @@ struct RunSettings {
     std::string iniPath;       // the INI file beside it
     std::string moduleFile;    // its file name, for the event log
     Report report = Report::Trace;
-    bool plot = false;  // collect the chart
+    bool plot = false;   // collect the chart
+    bool drive = false;  // keep the whole run for the drive report
     // The limit bar's scale: BARFULLGAUGE km/h at BARFULLNUMBER; the systems the settings
     // switch on.
     double barFullGauge = 140.0;
@@ -74,6 +76,8 @@ public:
     void run();
 
     Plot takePlot() { return std::move(plot_); }
+    // The run as the drive report shows it (empty unless RunSettings::drive).
+    DriveData takeDrive();
     const RunSummary& summary() const { return summary_; }
     // Unloads the module (also done when the runner goes).
     void unload() { module_.unload(); }
@@ -134,6 +138,9 @@ private:
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<Explainer> explainer_;  // with --events, when the module offers its view
+    // The drive report's record, and the event log it reads when no log is written.
+    std::unique_ptr<DriveData> drive_;
+    Output unwritten_{nullptr, 4096};
     Plot plot_;
     RunSummary summary_;
 

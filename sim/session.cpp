@@ -156,6 +156,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
                                .moduleFile = module.filename().string(),
                                .report = request.report,
                                .plot = request.plot,
+                               .drive = request.drive,
                                .barFullGauge = loaded.BarFullGauge,
                                .barFullNumber = loaded.BarFullNumber,
                                .systems = systems};
@@ -183,6 +184,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
         if (request.loader->stillLoaded(copy.string())) linkModule = false;
         result.summary = runner.summary();
         if (request.plot) result.plot = runner.takePlot();
+        if (request.drive) result.drive = runner.takeDrive();
     }
     folder.close();
 }
@@ -236,10 +238,11 @@ RunResult runScript(const RunRequest& request, Output& out) {
     // Under --strict a warning is a bad line, and a bad line runs nothing. Some warnings are
     // known only when the run reaches them (where a drive ends), so a strict run that writes
     // output runs the script once without output first.
-    if (request.strict && (request.report != Report::Nothing || request.plot)) {
+    if (request.strict && (request.report != Report::Nothing || request.plot || request.drive)) {
         RunRequest quiet = request;
         quiet.report = Report::Nothing;
         quiet.plot = false;
+        quiet.drive = false;
         quiet.keep.clear();
         quiet.printFailures = false;
         Output none(stdout, 0);

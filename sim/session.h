@@ -38,6 +38,7 @@ struct RunRequest {
     std::filesystem::path module;    // absolute, an existing file
     Report report = Report::Trace;
     bool plot = false;          // collect the chart into RunResult::plot
+    bool drive = false;         // keep the run for the drive report in RunResult::drive
     std::string keep{};         // the folder to run in and leave, or empty for a fresh one
     bool strict = false;        // warnings are bad lines
     bool printFailures = true;  // failed expectations to standard error as they come
@@ -57,6 +58,7 @@ struct RunResult {
     Diagnostics diagnostics;
     RunSummary summary;
     Plot plot;
+    DriveData drive;
 };
 
 // Runs the script; writes the trace or event log to OUT, warnings to standard error. Never

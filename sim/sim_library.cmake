@@ -4,6 +4,28 @@
 # sim/CMakeLists.txt and by sim/loaders/pe32, a project of its own. SETTINGS_CODE is the target
 # with the module's settings record and Linux profile layer (corvane_core in the project):
 # --explain-ini reads INI files with the module's own code.
+# The drive report's page, style and script (report/page.*) as string constants in
+# OUT/report/report_assets.h: the page carries them inline. Read again when one changes.
+function(corvane_report_assets source out)
+  set(header "// Made by the build from ${source}/page.html, page.css and page.js.\n#pragma once\n")
+  string(APPEND header "#include <string_view>\nnamespace corvane::sim {\n")
+  foreach(part page:html style:css script:js)
+    string(REPLACE ":" ";" part ${part})
+    list(GET part 0 name)
+    list(GET part 1 extension)
+    set(file ${source}/page.${extension})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} text)
+    string(SUBSTRING ${name} 0 1 first)
+    string(TOUPPER ${first} first)
+    string(SUBSTRING ${name} 1 -1 others)
+    string(APPEND header "inline constexpr std::string_view report${first}${others} = R\"corvane_page(${text})corvane_page\";\n")
+  endforeach()
+  string(APPEND header "}  // namespace corvane::sim\n")
+  file(WRITE ${out}/report/report_assets.h.new "${header}")
+  configure_file(${out}/report/report_assets.h.new ${out}/report/report_assets.h COPYONLY)
+endfunction()
+
 function(corvane_sim_library settings_code)
   set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(sources
@@ -26,7 +48,9 @@ function(corvane_sim_library settings_code)
     beacon_kinds.cpp
     view_fields.cpp
     build_identity.cpp
-    ini_explain.cpp)
+    ini_explain.cpp
+    report/drive_data.cpp
+    report/report_page.cpp)
   if(WIN32)
     list(APPEND sources host_os_win32.cpp)
   else()
@@ -34,6 +58,8 @@ function(corvane_sim_library settings_code)
   endif()
   list(TRANSFORM sources PREPEND ${dir}/)
   add_library(corvane_sim_lib STATIC ${sources})
+  corvane_report_assets(${dir}/report ${CMAKE_CURRENT_BINARY_DIR}/report_assets)
+  target_include_directories(corvane_sim_lib PUBLIC ${dir} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/report_assets)
   target_include_directories(corvane_sim_lib PUBLIC ${dir})
   # --version and the event log name the build (corvane_build.h).
   include(${dir}/../cmake/build_identity.cmake)

@@ -24,7 +24,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHIPPED_DOCS = ["user-guide.md", "driver-keys.md", "beacons.md", "cookbook.md", "cab-wiring.md", "corvane-sim.md"]
 # Shipped as they are.
-SHIPPED_FILES = ["cab-wiring.svg", "demo-chart.png"]
+SHIPPED_FILES = ["cab-wiring.svg", "demo-chart.png", "report-distance.png", "report-time.png", "report-sweep.png"]
 # The texts that name the driver's keys by what they do.
 KEY_TEXTS = ["package/README.md", "docs/driver-keys.md", "docs/user-guide.md"]
 

@@ -79,10 +79,18 @@ sanitizers &
 step fuzzers bash fuzz/run.sh 60 &
 wait
 
-# The test runners' own closing lines, for whoever reads only the end of this output.
+# The test runners' own closing lines, and their sum, for whoever reads only the end.
+passed=0 failed=0
 for name in tests-linux tests-asan cross-check; do
-    [ -e "$logs/$name.log" ] && grep -E '^[0-9]+% tests passed|^cross-check: [0-9]+ passed' "$logs/$name.log" |
-        tail -n 1 | sed "s/^/$name: /"
+    [ -e "$logs/$name.log" ] || continue
+    line=$(grep -E '^[0-9]+% tests passed|^cross-check: [0-9]+ passed' "$logs/$name.log" | tail -n 1)
+    [ -n "$line" ] || continue
+    echo "$name  $line"
+    if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+        failed=$((failed + BASH_REMATCH[1])) passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    elif [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+        passed=$((passed + BASH_REMATCH[1])) failed=$((failed + BASH_REMATCH[2]))
+    fi
 done
 
 if [ -e "$logs/failed" ]; then
@@ -91,6 +99,9 @@ if [ -e "$logs/failed" ]; then
         tail -n 60 "$logs/$name.log"
     done <"$logs/failed"
     printf '\ntest-all: FAILED after %d s: %s\n' $((SECONDS - started)) "$(tr '\n' ' ' <"$logs/failed")"
+    # A failed step that runs no test suite (a build, the fuzzers) counts as one failure.
+    echo "tests: $passed passed, $((failed > 0 ? failed : 1)) failed"
     exit 1
 fi
 echo "test-all: every step passed in $((SECONDS - started)) s"
+echo "tests: $passed passed, $failed failed"

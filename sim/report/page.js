@@ -1,0 +1,722 @@
+"use strict";
+// The drive report: the chart of a run over distance or time, the cab and the module's
+// decisions at a cursor, and the event log beside it, linked both ways. Everything it shows
+// comes from the data corvane-sim wrote into the page; nothing is fetched.
+(function () {
+  const data = JSON.parse(document.getElementById("drive-data").textContent);
+  const $ = (id) => document.getElementById(id);
+  const css = getComputedStyle(document.documentElement);
+  const colour = (name) => css.getPropertyValue("--" + name).trim();
+  const systemColours = [colour("ps"), colour("p"), colour("sn")];
+  // The event log's systems, as the data's bits.
+  const systems = [
+    { bit: 1, name: "Ps" }, { bit: 2, name: "P" }, { bit: 4, name: "Sn" }, { bit: 8, name: "EB" },
+    { bit: 16, name: "driver" }, { bit: 32, name: "other" },
+  ];
+  const SOUND = { silent: -10000, continuous: 0, once: 1, unchanged: 2 };
+  const BARS = [18, 19];
+
+  // --- The run's data, decoded ---
+
+  function decode(text, Type) {
+    const bin = atob(text);
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    return new Type(bytes.buffer);
+  }
+
+  // The index in a list FRAME, VALUE, FRAME, VALUE, ... of the last change at or before FRAME
+  // (in pairs), -1 before the first.
+  function changeAt(list, frame) {
+    let lo = 0, hi = list.length / 2 - 1, found = -1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (list[2 * mid] <= frame) { found = mid; lo = mid + 1; } else hi = mid - 1;
+    }
+    return found;
+  }
+  const valueAt = (list, frame) => {
+    const k = list ? changeAt(list, frame) : -1;
+    return k < 0 ? 0 : list[2 * k + 1];
+  };
+
+  function prepare(raw) {
+    const run = Object.assign({}, raw);
+    run.t = decode(raw.t, Int32Array);
+    run.v = decode(raw.v, Float32Array);
+    run.x = decode(raw.x, Float64Array);
+    run.n = raw.frames;
+    run.step = raw.barGauge / raw.barNumber;
+    let vmax = 10;
+    for (let i = 0; i < run.n; i++) vmax = Math.max(vmax, Math.abs(run.v[i]));
+    const limit = raw.panel["19"] || [];
+    for (let k = 1; k < limit.length; k += 2) vmax = Math.max(vmax, limit[k] * run.step);
+    run.vmax = vmax;
+    run.failureFrames = raw.failures.map((f) => f[0]);
+    return run;
+  }
+
+  const state = {
+    runIndex: 0, run: null, axis: "x", lo: 0, hi: 1, cursor: 0, filter: 63,
+    hoverLog: -1, drag: null,
+  };
+
+  // --- Axes ---
+
+  function axisValue(frame) { return state.axis === "x" ? state.run.x[frame] : state.run.t[frame] / 1000; }
+  function fullRange() {
+    const run = state.run;
+    if (run.n === 0) return [0, 1];
+    let lo = Infinity, hi = -Infinity;
+    for (let i = 0; i < run.n; i++) { const a = axisValue(i); if (a < lo) lo = a; if (a > hi) hi = a; }
+    for (const b of state.axis === "x" ? run.beacons : []) { lo = Math.min(lo, b[1]); hi = Math.max(hi, b[1]); }
+    if (!(hi > lo)) hi = lo + 1;
+    const pad = (hi - lo) * 0.01;
+    return [lo - pad, hi + pad];
+  }
+  function niceStep(raw) {
+    const p = Math.pow(10, Math.floor(Math.log10(raw)));
+    for (const m of [1, 2, 5, 10]) if (m * p >= raw * 0.999) return m * p;
+    return 10 * p;
+  }
+
+  // --- The chart ---
+
+  const canvas = $("chart");
+  const ctx = canvas.getContext("2d");
+  const margin = { left: 52, right: 14, top: 8, bottom: 30 };
+  let layout = null;
+
+  // The first frame at or after MS (the last frame if none).
+  function frameAtTime(ms) {
+    const run = state.run;
+    let lo = 0, hi = run.n - 1;
+    while (lo < hi) { const mid = (lo + hi) >> 1; if (run.t[mid] < ms) lo = mid + 1; else hi = mid; }
+    return lo;
+  }
+  function frameAtAxis(a) {
+    const run = state.run;
+    if (run.n === 0) return 0;
+    if (state.axis === "t") {
+      const ms = a * 1000, lo = frameAtTime(ms);
+      return lo > 0 && ms - run.t[lo - 1] < run.t[lo] - ms ? lo - 1 : lo;
+    }
+    // Over distance the train may stand or back up: the nearest frame, the first of equals.
+    let best = 0, bestGap = Infinity;
+    for (let i = 0; i < run.n; i++) {
+      const gap = Math.abs(run.x[i] - a);
+      if (gap < bestGap) { best = i; bestGap = gap; }
+    }
+    return best;
+  }
+  const px = (a) => layout.left + (a - state.lo) / (state.hi - state.lo) * layout.width;
+  const py = (v) => layout.bottom - v / layout.vtop * layout.height;
+  const axisAtPixel = (p) => state.lo + (p - layout.left) / layout.width * (state.hi - state.lo);
+
+  function setView(lo, hi) {
+    const [flo, fhi] = fullRange();
+    const minSpan = state.axis === "x" ? 2 : 0.2;
+    let span = Math.min(Math.max(hi - lo, minSpan), fhi - flo);
+    lo = Math.min(Math.max(lo, flo), fhi - span);
+    state.lo = lo;
+    state.hi = lo + span;
+  }
+  function zoom(factor, around) {
+    const a = around === undefined ? axisValue(state.cursor) : around;
+    setView(a - (a - state.lo) * factor, a + (state.hi - a) * factor);
+    draw();
+  }
+  function pan(fraction) {
+    const span = state.hi - state.lo;
+    setView(state.lo + span * fraction, state.hi + span * fraction);
+    draw();
+  }
+  function showAll() { const [lo, hi] = fullRange(); state.lo = lo; state.hi = hi; draw(); }
+  // Brings FRAME into view, the view's size kept.
+  function reveal(frame) {
+    const a = axisValue(frame), span = state.hi - state.lo;
+    if (a < state.lo || a > state.hi) setView(a - span / 2, a + span / 2);
+  }
+
+  function draw() {
+    const run = state.run;
+    const box = canvas.parentElement;
+    const ratio = window.devicePixelRatio || 1;
+    const w = box.clientWidth, h = box.clientHeight;
+    canvas.width = Math.round(w * ratio);
+    canvas.height = Math.round(h * ratio);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.clearRect(0, 0, w, h);
+    ctx.font = "11px DejaVu Sans, Arial, sans-serif";
+
+    const labels = beaconLabels(w);
+    const labelRows = Math.min(4, labels.reduce((m, l) => Math.max(m, l.row + 1), 0));
+    const top = margin.top + labelRows * 14 + (labelRows ? 4 : 0);
+    layout = {
+      left: margin.left, width: w - margin.left - margin.right, top, bottom: h - margin.bottom,
+      height: h - margin.bottom - top, vtop: niceStep(run.vmax * 1.1 / 6) * Math.ceil(run.vmax * 1.1 / niceStep(run.vmax * 1.1 / 6)),
+    };
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(layout.left, 0, layout.width, h);
+    ctx.clip();
+    drawInterventions();
+    drawGrid();
+    drawBeacons(labels, labelRows);
+    drawLimit();
+    drawSpeed();
+    drawKeys();
+    drawFailures();
+    drawCursor();
+    ctx.restore();
+    drawAxes();
+  }
+
+  function drawGrid() {
+    ctx.strokeStyle = "#e4e4e4";
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    const step = niceStep((state.hi - state.lo) / 10);
+    for (let a = Math.ceil(state.lo / step) * step; a <= state.hi; a += step) {
+      const x = Math.round(px(a)) + 0.5;
+      ctx.moveTo(x, layout.top); ctx.lineTo(x, layout.bottom);
+    }
+    const vstep = niceStep(layout.vtop / 6);
+    for (let v = 0; v <= layout.vtop + 1e-9; v += vstep) {
+      const y = Math.round(py(v)) + 0.5;
+      ctx.moveTo(layout.left, y); ctx.lineTo(layout.left + layout.width, y);
+    }
+    ctx.stroke();
+  }
+
+  function drawAxes() {
+    ctx.fillStyle = "#333";
+    ctx.strokeStyle = "#888";
+    ctx.beginPath();
+    ctx.moveTo(layout.left, layout.top); ctx.lineTo(layout.left, layout.bottom);
+    ctx.lineTo(layout.left + layout.width, layout.bottom);
+    ctx.stroke();
+    ctx.textAlign = "center";
+    ctx.textBaseline = "top";
+    const step = niceStep((state.hi - state.lo) / 10);
+    const digits = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
+    for (let a = Math.ceil(state.lo / step) * step; a <= state.hi; a += step) {
+      ctx.fillText(a.toFixed(digits), px(a), layout.bottom + 4);
+    }
+    ctx.textAlign = "right";
+    ctx.textBaseline = "middle";
+    const vstep = niceStep(layout.vtop / 6);
+    for (let v = 0; v <= layout.vtop + 1e-9; v += vstep) ctx.fillText(String(Math.round(v)), layout.left - 5, py(v));
+    ctx.textAlign = "left";
+    ctx.textBaseline = "bottom";
+    ctx.fillText("km/h", 4, layout.top + 12);
+    ctx.textAlign = "right";
+    ctx.fillText(state.axis === "x" ? "position m" : "time s", layout.left + layout.width, layout.bottom + 28);
+  }
+
+  // Stretches of imposed braking, with their cause at the start.
+  function drawInterventions() {
+    const run = state.run;
+    for (const [from, to, emergency, cause] of run.interventions) {
+      const a = px(axisValue(from > 0 ? from - 1 : 0)), b = px(axisValue(Math.max(from, to - 1)));
+      const left = Math.min(a, b), width = Math.max(Math.abs(b - a), 2);
+      if (left > layout.left + layout.width || left + width < layout.left) continue;
+      ctx.fillStyle = emergency ? "rgba(232,67,58,0.2)" : "rgba(242,177,52,0.25)";
+      ctx.fillRect(left, layout.top, width, layout.height);
+      ctx.fillStyle = emergency ? colour("emergency") : "#a06d00";
+      ctx.beginPath();
+      const x = px(axisValue(from));
+      ctx.moveTo(x, layout.top); ctx.lineTo(x + 6, layout.top); ctx.lineTo(x, layout.top + 9); ctx.fill();
+      ctx.textAlign = "left";
+      ctx.textBaseline = "top";
+      const text = cause.length > 90 ? cause.slice(0, 88) + "…" : cause;
+      ctx.fillText(text, x + 8, layout.top + 2);
+    }
+  }
+
+  // Each beacon's label in the lowest row above the plot where it fits beside the others.
+  function beaconLabels(width) {
+    const run = state.run;
+    if (state.axis === "x") layout = layout || {};
+    const labels = [];
+    const rows = [];
+    const right = width - margin.right;
+    const seen = new Set();
+    for (const [frame, x, system, name] of run.beacons) {
+      const key = x + "|" + name;
+      if (seen.has(key)) continue;
+      seen.add(key);
+      const a = state.axis === "x" ? x : run.t[frame] / 1000;
+      const p = margin.left + (a - state.lo) / (state.hi - state.lo) * (width - margin.left - margin.right);
+      if (p < margin.left || p > right) continue;
+      const w = ctx.measureText(name).width;
+      const left = p + w + 3 > right ? p - w - 3 : p + 3;
+      let row = 0;
+      while (row < rows.length && rows[row].some(([l, r]) => left < r + 8 && l < left + w + 8)) row++;
+      if (row === rows.length) rows.push([]);
+      rows[row].push([left, left + w]);
+      labels.push({ p, left, name, system, row });
+    }
+    return labels;
+  }
+
+  function drawBeacons(labels, rows) {
+    for (const l of labels) {
+      const c = l.system >= 0 ? systemColours[l.system] : "#555";
+      ctx.strokeStyle = c;
+      ctx.setLineDash([5, 4]);
+      ctx.lineWidth = 1.2;
+      ctx.beginPath();
+      const labelY = margin.top + (rows - 1 - l.row) * 14;
+      ctx.moveTo(l.p, l.row < rows ? labelY + 13 : layout.top); ctx.lineTo(l.p, layout.bottom);
+      ctx.stroke();
+      ctx.setLineDash([]);
+      if (l.row < rows) {
+        ctx.fillStyle = c;
+        ctx.textAlign = "left";
+        ctx.textBaseline = "top";
+        ctx.fillText(l.name, l.left, labelY);
+      }
+    }
+  }
+
+  // The limit bar as the speed it shows, in steps.
+  function drawLimit() {
+    const run = state.run, list = run.panel["19"];
+    if (!list || (!run.systems[0] && !run.systems[1])) return;
+    ctx.strokeStyle = colour("limit");
+    ctx.lineWidth = 1.6;
+    ctx.beginPath();
+    for (let k = 0; k < list.length; k += 2) {
+      const from = list[k], to = k + 2 < list.length ? list[k + 2] : run.n - 1;
+      const y = py(list[k + 1] * run.step);
+      if (list[k + 1] === 0) continue;
+      ctx.moveTo(px(axisValue(from)), y);
+      ctx.lineTo(px(axisValue(Math.max(from, to))), y);
+    }
+    ctx.stroke();
+  }
+
+  // The speed, every frame in view, drawn as at most four points a pixel column: the first,
+  // the lowest, the highest and the last.
+  function drawSpeed() {
+    const run = state.run;
+    ctx.strokeStyle = colour("speed");
+    ctx.lineWidth = 1.6;
+    ctx.beginPath();
+    let column = null, first = 0, low = 0, high = 0, last = 0, started = false;
+    const flush = () => {
+      if (column === null) return;
+      const pts = [first, low, high, last];
+      for (const v of pts) {
+        if (!started) { ctx.moveTo(column, py(v)); started = true; } else ctx.lineTo(column, py(v));
+      }
+    };
+    const span = state.hi - state.lo;
+    for (let i = 0; i < run.n; i++) {
+      const a = axisValue(i);
+      if (a < state.lo - span || a > state.hi + span) { if (started) { flush(); column = null; started = false; } continue; }
+      const c = Math.round(px(a));
+      const v = Math.abs(run.v[i]);
+      if (c !== column) { flush(); column = c; first = low = high = v; }
+      low = Math.min(low, v); high = Math.max(high, v); last = v;
+    }
+    flush();
+    ctx.stroke();
+  }
+
+  function drawKeys() {
+    const run = state.run;
+    ctx.fillStyle = "#333";
+    ctx.textAlign = "center";
+    ctx.textBaseline = "bottom";
+    for (let k = 0; k < run.keys.length; k += 2) {
+      const f = run.keys[k], x = px(axisValue(f)), y = py(Math.abs(run.v[f] || 0));
+      ctx.beginPath();
+      ctx.moveTo(x, y - 5); ctx.lineTo(x + 5, y); ctx.lineTo(x, y + 5); ctx.lineTo(x - 5, y); ctx.fill();
+      ctx.fillText("key " + run.keys[k + 1], x, y - 6 - (k / 2 % 2) * 11);
+    }
+  }
+
+  function drawFailures() {
+    ctx.strokeStyle = colour("fail");
+    ctx.fillStyle = colour("fail");
+    ctx.lineWidth = 2;
+    for (const f of state.run.failureFrames) {
+      const x = px(axisValue(f));
+      ctx.beginPath(); ctx.moveTo(x, layout.top); ctx.lineTo(x, layout.bottom); ctx.stroke();
+      ctx.textAlign = "center"; ctx.textBaseline = "bottom";
+      ctx.fillText("✗", x, layout.bottom - 2);
+    }
+  }
+
+  function drawCursor() {
+    const run = state.run;
+    if (run.n === 0) return;
+    const x = Math.round(px(axisValue(state.cursor))) + 0.5;
+    ctx.strokeStyle = "#000";
+    ctx.lineWidth = 1;
+    ctx.beginPath(); ctx.moveTo(x, layout.top); ctx.lineTo(x, layout.bottom); ctx.stroke();
+    ctx.fillStyle = colour("speed");
+    ctx.beginPath(); ctx.arc(x, py(Math.abs(run.v[state.cursor])), 3.5, 0, 2 * Math.PI); ctx.fill();
+  }
+
+  // --- The cab at the cursor ---
+
+  const fmt = (v, d) => Number(v).toFixed(d);
+  const escape = (s) => String(s).replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
+
+  // Whether a lamp is blinking at FRAME: the spell it is in and one beside it both short.
+  function blinking(list, frame) {
+    const run = state.run, k = changeAt(list, frame);
+    const start = (j) => (j < 0 ? -Infinity : run.t[list[2 * j]]);
+    const end = (j) => (2 * (j + 1) < list.length ? run.t[list[2 * (j + 1)]] : Infinity);
+    const short = (j) => j >= 0 && 2 * j < list.length && end(j) - start(j) <= 600;
+    return short(k) && (short(k - 1) || short(k + 1));
+  }
+
+  function lampState(index, frame) {
+    const list = state.run.panel[String(index)];
+    const value = valueAt(list, frame);
+    if (list && blinking(list, frame)) return ["blinking", "blinking"];
+    if (value === 0) return ["off", "off"];
+    return value === 1 ? ["lit", "lit"] : ["lit", "shows " + value];
+  }
+
+  function soundState(index, frame) {
+    const run = state.run, list = run.sound[String(index)];
+    if (!list) return ["", "silent"];
+    let k = changeAt(list, frame);
+    while (k >= 0 && list[2 * k + 1] === SOUND.unchanged) k--;
+    if (k < 0) return ["", "silent"];
+    const value = list[2 * k + 1], since = (run.t[frame] - run.t[list[2 * k]]) / 1000;
+    if (value === SOUND.continuous) return ["playing", "looping"];
+    if (value === SOUND.silent) return ["", "silent"];
+    if (value === SOUND.once) return since < 3 ? ["playing", "once, " + fmt(since, 1) + " s ago"] : ["", "silent (once at " + fmt(run.t[list[2 * k]] / 1000, 3) + " s)"];
+    return ["playing", "command " + value];
+  }
+
+  function brakeText(notch, notches) {
+    if (notch === 0) return "released (0)";
+    if (notch === notches + 1) return "emergency notch " + notch;
+    if (notch === notches) return "full service notch " + notch;
+    return "notch " + notch;
+  }
+
+  function bar(name, index, frame) {
+    const run = state.run, value = valueAt(run.panel[String(index)], frame);
+    const share = Math.max(0, Math.min(1, value / run.barNumber));
+    return '<div class="bar"><span>' + escape(name) + '</span><div class="meter"><span style="width:' + (share * 100).toFixed(1) +
+      '%;background:' + (index === 19 ? colour("limit") : colour("speed")) + '"></span></div><span>' + value + " of " + run.barNumber +
+      " = " + fmt(value * run.step, 1) + " km/h</span></div>";
+  }
+
+  function interventionAt(frame) {
+    for (const i of state.run.interventions) if (frame >= i[0] && frame < i[1]) return i;
+    return null;
+  }
+
+  function renderCab() {
+    const run = state.run, f = state.cursor, names = data.names;
+    if (run.n === 0) { $("cab").innerHTML = '<p class="note wide">The run drove no frame.</p>'; return; }
+    const brake = valueAt(run.brake, f), driver = valueAt(run.driverBrake, f);
+    const power = valueAt(run.power, f), reverser = valueAt(run.reverser, f);
+    const at = interventionAt(f);
+    let html = '<div class="wide at">Frame ' + (f + 1) + " of " + run.n + ": " + fmt(run.t[f] / 1000, 3) + " s, " +
+      fmt(run.x[f], 1) + " m, " + fmt(run.v[f], 1) + " km/h</div>";
+    html += '<div id="cause" class="wide ' + (at ? (at[2] ? "emergency" : "service") : "none") + '">' +
+      (at ? "<b>" + (at[2] ? "Emergency brake" : "Service brake") + " imposed:</b> " + escape(at[3]) : "No braking imposed") + "</div>";
+    html += '<div><h2>Commands</h2><dl class="commands"><dt>brake</dt><dd id="cmd-brake" data-value="' + brake + '">' +
+      escape(brakeText(brake, run.brakeNotches)) + (brake !== driver ? " (driver at " + driver + ")" : "") + "</dd>" +
+      '<dt>power</dt><dd id="cmd-power" data-value="' + power + '">notch ' + power + "</dd>" +
+      '<dt>reverser</dt><dd id="cmd-reverser" data-value="' + reverser + '">' + (reverser > 0 ? "forward" : reverser < 0 ? "backward" : "neutral") + " (" + reverser + ")</dd></dl>";
+    html += "<h2>Bars</h2>" + bar("speed bar", 18, f) + bar("limit bar", 19, f) + "</div>";
+
+    html += '<div><h2>Lamps</h2><table id="lamps">';
+    const flags = [];
+    for (const index of Object.keys(names.panel).map(Number)) {
+      if (BARS.includes(index)) continue;
+      const [cls, text] = lampState(index, f);
+      if (names.panel[index].startsWith("status flag")) { flags.push(index + "=" + valueAt(run.panel[String(index)], f)); continue; }
+      html += '<tr class="' + cls + '" data-panel="' + index + '"><td><span class="lamp"></span>' + escape(names.panel[index]) +
+        '</td><td class="index">panel ' + index + '</td><td class="state">' + text + "</td></tr>";
+    }
+    html += "</table>";
+    const others = Object.keys(run.panel).map(Number).filter((i) => !(i in names.panel) && valueAt(run.panel[i], f) !== 0);
+    html += '<p class="note">status flags (panel): ' + flags.join(" ") + (others.length ? "; other panel elements: " + others.map((i) => i + "=" + valueAt(run.panel[i], f)).join(" ") : "") + "</p></div>";
+
+    html += '<div><h2>Sounds</h2><table id="sounds">';
+    for (const index of Object.keys(names.sound).map(Number)) {
+      const name = names.sound[index];
+      const [cls, text] = name === "status word" ? ["", String(valueAt(run.sound[String(index)], f))] : soundState(index, f);
+      html += '<tr class="' + cls + '" data-sound="' + index + '"><td>' + escape(name) + '</td><td class="index">sound ' + index +
+        '</td><td class="state">' + escape(text) + "</td></tr>";
+    }
+    html += "</table></div>";
+    html += renderDecisions(f);
+    $("cab").innerHTML = html;
+  }
+
+  // The module's decisions at the cursor, from its read-only view when the module offers one.
+  function renderDecisions(frame) {
+    const run = state.run;
+    if (!run.decisions || run.decisions.length === 0) {
+      return '<div class="wide" id="decisions"><h2>The module\'s decisions</h2><p class="note">This run holds no view of the ' +
+        "module's decisions (targets, patterns, states, timers): the module it ran offers none. The cause above comes from the event log.</p></div>";
+    }
+    let html = '<div class="wide" id="decisions"><h2>The module\'s decisions</h2><table>';
+    for (const field of run.decisions) {
+      const value = valueAt(field.changes, frame) / (field.scale || 1);
+      html += "<tr><td>" + escape(field.name) + '</td><td class="state">' + escape(String(value)) + " " + escape(field.unit || "") + "</td></tr>";
+    }
+    return html + "</table></div>";
+  }
+
+  // --- The event log ---
+
+  const log = $("log");
+  let rows = [];
+  let current = [];
+
+  function renderLog() {
+    const run = state.run;
+    const failures = new Set(run.failures.map((f) => f[1]));
+    let html = "";
+    run.events.forEach((e, k) => {
+      html += '<li data-k="' + k + '" class="s' + e[4] + '"><span class="when">' + fmt(e[1] / 1000, 3) + '</span><span>' + escape(e[5]) + "</span></li>";
+    });
+    // Failed expectations stand in the log where they happened too.
+    log.innerHTML = html;
+    rows = Array.from(log.children);
+    current = [];
+    for (const [frame, message] of run.failures) {
+      const k = run.events.findIndex((e) => e[0] > frame);
+      const li = document.createElement("li");
+      li.className = "failure s0";
+      li.dataset.frame = frame;
+      li.innerHTML = '<span class="when">' + fmt(run.t[frame] / 1000, 3) + "</span><span>✗ " + escape(message) + "</span>";
+      log.insertBefore(li, k < 0 ? null : rows[k]);
+    }
+    void failures;
+    applyFilter();
+  }
+
+  function applyFilter() {
+    const run = state.run;
+    rows.forEach((li, k) => li.classList.toggle("hidden", (run.events[k][4] & state.filter) === 0));
+  }
+
+  // The lines of the frame the cursor is at, or of the last frame before it that has any.
+  function highlightLog(scroll) {
+    const run = state.run;
+    for (const li of current) li.classList.remove("current");
+    current = [];
+    let lo = 0, hi = run.events.length - 1, last = -1;
+    while (lo <= hi) { const mid = (lo + hi) >> 1; if (run.events[mid][0] <= state.cursor) { last = mid; lo = mid + 1; } else hi = mid - 1; }
+    while (last >= 0 && (run.events[last][4] & state.filter) === 0) last--;
+    if (last < 0) return;
+    const frame = run.events[last][0];
+    for (let k = last; k >= 0 && run.events[k][0] === frame; k--) if (run.events[k][4] & state.filter) current.push(rows[k]);
+    for (const li of current) li.classList.add("current");
+    if (scroll && current.length) current[0].scrollIntoView({ block: "nearest" });
+  }
+
+  function lineFrame(li) {
+    if (li.dataset.frame !== undefined) return Number(li.dataset.frame);
+    return state.run.events[Number(li.dataset.k)][0];
+  }
+
+  // --- The cursor ---
+
+  function setCursor(frame, options) {
+    const run = state.run;
+    if (run.n === 0) return;
+    state.cursor = Math.max(0, Math.min(run.n - 1, frame));
+    if (options && options.reveal) reveal(state.cursor);
+    draw();
+    renderCab();
+    highlightLog(!options || options.scrollLog !== false);
+  }
+
+  function nextEvent(direction) {
+    const run = state.run;
+    const visible = run.events.filter((e) => e[4] & state.filter).map((e) => e[0]);
+    const target = direction > 0 ? visible.find((f) => f > state.cursor) : visible.reverse().find((f) => f < state.cursor);
+    if (target !== undefined) setCursor(target, { reveal: true });
+  }
+  function nextOf(frames, direction) {
+    const list = direction > 0 ? frames : frames.slice().reverse();
+    const target = list.find((f) => (direction > 0 ? f > state.cursor : f < state.cursor));
+    const wrapped = target !== undefined ? target : list[0];
+    if (wrapped !== undefined) setCursor(wrapped, { reveal: true });
+  }
+
+  // --- The page around it ---
+
+  function renderFailures() {
+    const box = $("failures");
+    const all = [];
+    data.runs.forEach((run, r) => run.failures.forEach((f) => all.push([r, f[0], f[1]])));
+    const stopped = data.runs.map((run, r) => [r, run.message]).filter(([, m]) => m);
+    if (all.length === 0 && stopped.length === 0) { box.hidden = true; return; }
+    let html = "<h2>" + (all.length ? all.length + " failed expectation" + (all.length > 1 ? "s" : "") : "") +
+      (all.length && stopped.length ? "; " : "") + (stopped.length ? stopped.length + " run" + (stopped.length > 1 ? "s" : "") + " ended early or incomplete" : "") + "</h2><ol>";
+    const label = (r) => (data.runs.length > 1 ? "[" + escape(data.runs[r].label) + "] " : "");
+    for (const [r, frame, message] of all) html += '<li data-run="' + r + '" data-frame="' + frame + '">' + label(r) + escape(message) + "</li>";
+    for (const [r, message] of stopped) html += '<li data-run="' + r + '" data-frame="-1">' + label(r) + escape(message) + "</li>";
+    box.innerHTML = html + "</ol>";
+    box.hidden = false;
+  }
+
+  function renderLegend() {
+    const run = state.run;
+    const item = (c, text, dashed) => '<span><span class="swatch" style="background:' + (dashed ? "repeating-linear-gradient(90deg," + c + " 0 5px,transparent 5px 9px)" : c) + '"></span>' + text + "</span>";
+    let html = item(colour("speed"), "speed");
+    if (run.systems[0] || run.systems[1]) html += item(colour("limit"), "limit bar as a speed (bar × " + run.barGauge + " ÷ " + run.barNumber + " km/h)");
+    html += item("rgba(232,67,58,0.35)", "emergency brake imposed") + item("rgba(242,177,52,0.5)", "service brake imposed");
+    html += item(systemColours[0], "Ps coil", true) + item(systemColours[1], "P transponder", true) + item(systemColours[2], "Sn beacon", true);
+    if (run.failures.length) html += item(colour("fail"), "failed expectation");
+    $("legend").innerHTML = html;
+  }
+
+  function selectRun(index) {
+    state.runIndex = index;
+    state.run = prepare(data.runs[index]);
+    const [lo, hi] = fullRange();
+    state.lo = lo; state.hi = hi;
+    renderLegend();
+    renderLog();
+    const first = state.run.interventions.length ? state.run.interventions[0][0] : 0;
+    setCursor(state.run.failureFrames.length ? state.run.failureFrames[0] : first, { scrollLog: true });
+  }
+
+  function setAxis(axis) {
+    if (state.axis === axis) return;
+    state.axis = axis;
+    $("over-distance").setAttribute("aria-pressed", String(axis === "x"));
+    $("over-time").setAttribute("aria-pressed", String(axis === "t"));
+    showAll();
+  }
+
+  function build() {
+    const select = $("run");
+    data.runs.forEach((run, k) => select.add(new Option(run.label + (run.failures.length || run.message ? " ✗" : ""), String(k))));
+    if (data.runs.length < 2) $("run-choice").hidden = true;
+    select.addEventListener("change", () => selectRun(Number(select.value)));
+
+    const filters = $("filters");
+    for (const s of systems) {
+      const label = document.createElement("label");
+      label.innerHTML = '<input type="checkbox" checked data-bit="' + s.bit + '"> ' + s.name;
+      filters.appendChild(label);
+    }
+    filters.addEventListener("change", (e) => {
+      const bit = Number(e.target.dataset.bit);
+      state.filter = e.target.checked ? state.filter | bit : state.filter & ~bit;
+      applyFilter();
+      highlightLog(true);
+    });
+
+    $("over-distance").addEventListener("click", () => setAxis("x"));
+    $("over-time").addEventListener("click", () => setAxis("t"));
+    $("zoom-in").addEventListener("click", () => zoom(1 / 1.6));
+    $("zoom-out").addEventListener("click", () => zoom(1.6));
+    $("zoom-all").addEventListener("click", showAll);
+    $("show-keys").addEventListener("click", toggleKeys);
+
+    log.addEventListener("click", (e) => {
+      const li = e.target.closest("li");
+      if (li) setCursor(lineFrame(li), { reveal: true, scrollLog: false });
+    });
+    $("failures").addEventListener("click", (e) => {
+      const li = e.target.closest("li");
+      if (!li) return;
+      const r = Number(li.dataset.run), frame = Number(li.dataset.frame);
+      if (r !== state.runIndex) { select.value = String(r); selectRun(r); }
+      if (frame >= 0) setCursor(frame, { reveal: true });
+    });
+
+    canvas.addEventListener("mousemove", (e) => {
+      const r = canvas.getBoundingClientRect(), p = e.clientX - r.left;
+      if (state.drag) {
+        const shift = (state.drag.p - p) / layout.width * (state.drag.hi - state.drag.lo);
+        setView(state.drag.lo + shift, state.drag.hi + shift);
+        draw();
+        return;
+      }
+      if (p < layout.left || p > layout.left + layout.width) return;
+      setCursor(frameAtAxis(axisAtPixel(p)));
+    });
+    canvas.addEventListener("mousedown", (e) => {
+      const r = canvas.getBoundingClientRect();
+      state.drag = { p: e.clientX - r.left, lo: state.lo, hi: state.hi };
+      canvas.focus();
+    });
+    window.addEventListener("mouseup", () => { state.drag = null; });
+    canvas.addEventListener("dblclick", showAll);
+    canvas.addEventListener("wheel", (e) => {
+      e.preventDefault();
+      const r = canvas.getBoundingClientRect();
+      zoom(e.deltaY < 0 ? 1 / 1.25 : 1.25, axisAtPixel(e.clientX - r.left));
+    }, { passive: false });
+
+    document.addEventListener("keydown", onKey);
+    window.addEventListener("resize", () => draw());
+    window.addEventListener("beforeprint", () => {
+      const lo = state.lo, hi = state.hi;
+      rows.forEach((li, k) => { const a = axisValue(state.run.events[k][0]); li.classList.toggle("outside", a < lo || a > hi); });
+      draw();
+    });
+    window.addEventListener("afterprint", () => draw());
+
+    $("footer").textContent = "Made by " + data.generator + ". " + (data.runs.length > 1 ? data.runs.length + " runs. " : "") +
+      "Speeds and places are the module's frames, every one; the chart draws at most four points a pixel column.";
+    renderFailures();
+    selectRun(0);
+  }
+
+  function toggleKeys() {
+    const keys = $("keys");
+    keys.hidden = !keys.hidden;
+    $("show-keys").setAttribute("aria-expanded", String(!keys.hidden));
+    draw();
+  }
+
+  function onKey(e) {
+    const typing = e.target instanceof HTMLSelectElement || (e.target instanceof HTMLInputElement && e.target.type !== "checkbox");
+    if (typing || e.ctrlKey || e.metaKey || e.altKey) return;
+    const run = state.run;
+    const second = () => {
+      const t = run.t[state.cursor] + (e.key === "ArrowRight" ? 1000 : -1000);
+      return frameAtTime(t);
+    };
+    const actions = {
+      ArrowRight: () => setCursor(e.shiftKey ? second() : state.cursor + 1, { reveal: true }),
+      ArrowLeft: () => setCursor(e.shiftKey ? second() : state.cursor - 1, { reveal: true }),
+      Home: () => setCursor(0, { reveal: true }),
+      End: () => setCursor(run.n - 1, { reveal: true }),
+      "+": () => zoom(1 / 1.6), "=": () => zoom(1 / 1.6), "-": () => zoom(1.6), "0": showAll,
+      PageDown: () => pan(0.5), PageUp: () => pan(-0.5),
+      n: () => nextEvent(1), p: () => nextEvent(-1),
+      i: () => nextOf(run.interventions.map((i) => i[0]), 1), I: () => nextOf(run.interventions.map((i) => i[0]), -1),
+      f: () => nextOf(run.failureFrames, 1), F: () => nextOf(run.failureFrames, -1),
+      d: () => setAxis("x"), t: () => setAxis("t"), "?": toggleKeys,
+    };
+    const action = actions[e.key];
+    if (!action) return;
+    e.preventDefault();
+    action();
+  }
+
+  // What the page shows, for tests and for anyone at the browser's console.
+  window.driveReport = {
+    state: () => ({ run: state.runIndex, axis: state.axis, cursor: state.cursor, lo: state.lo, hi: state.hi, frames: state.run.n }),
+    pixelOf: (frame) => { const r = canvas.getBoundingClientRect(); return { x: r.left + px(axisValue(frame)), y: r.top + layout.top + layout.height / 2 }; },
+    interventions: () => state.run.interventions.map((i) => ({ from: i[0], to: i[1], emergency: !!i[2], cause: i[3] })),
+    lineFrame,
+    timeOf: (frame) => state.run.t[frame],
+  };
+
+  build();
+  performance.mark("drive-report-ready");
+})();

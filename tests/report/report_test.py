@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""The drive report in a real browser: corvane-sim --report writes the page, headless Chromium
+opens it from the file (no server, no network) and the test works it as a user does.
+
+    report_test.py SIM MODULE WORK CASE [--screenshots DIR]
+
+CASE is one of:
+  demo       scenarios/demo.scn: the cursor moved by the mouse to the brake onset shows the Ps
+             brake lamp lit, brake command 9 and the cause; a click on an event line moves the
+             cursor there; the wheel and the keys zoom; the chart switches to time
+  recording  the demo recorded by the module (Record=1) and the recording's report: the same
+             cab at the brake onset
+  sweep      scenarios/sweeps/ps-stop.scn over V=60:130:10: one page, every run selectable
+  failures   a script whose expectations fail: listed first, marked, and a click on one moves
+             the cursor to where it failed
+With --screenshots the pages are also saved there as PNG (report-distance.png and
+report-time.png of the demo, report-sweep.png, as in docs/). Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
+"""
+
+import glob
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def make_report(sim, module, args, page, statuses=(0,)):
+    """corvane-sim --report PAGE ARGS, run in the source folder: scripts are named from there."""
+    run = subprocess.run([sim, "--module", module, "--report", page] + args, capture_output=True, text=True, cwd=ROOT)
+    check(run.returncode in statuses, f"corvane-sim {' '.join(args)} exited with {run.returncode}: {run.stderr}")
+    check(run.stdout == "" or "--sweep" in args, "--report printed a trace: " + run.stdout[:200])
+    return page
+
+
+def record_demo(sim, module, work):
+    """The demo driven with the flight recorder on: the module's own recording of it."""
+    script = os.path.join(work, "recorded.scn")
+    with open(os.path.join(ROOT, "scenarios", "demo.scn")) as source, open(script, "w") as out:
+        out.write("ats-ini Record 1\n" + source.read())
+    folder = os.path.join(work, "run")
+    subprocess.run(["rm", "-rf", folder], check=True)
+    run = subprocess.run([sim, "--module", module, "--keep", folder, script], capture_output=True, text=True)
+    check(run.returncode == 0, "the recorded run failed: " + run.stderr)
+    recordings = glob.glob(os.path.join(folder, "Corvane-records", "*.scn"))
+    check(len(recordings) == 1, f"expected one recording, found {recordings}")
+    return recordings[0]
+
+
+class Page:
+    def __init__(self, driver, path):
+        from selenium.webdriver.common.by import By
+        self.d, self.By = driver, By
+        driver.get(browser.page_url(path))
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        check(not errors, f"the page reported errors: {errors}")
+        check(self.js("return typeof window.driveReport") == "object", "the page's script did not run")
+
+    def js(self, code, *args):
+        return self.d.execute_script(code, *args)
+
+    def state(self):
+        return self.js("return window.driveReport.state()")
+
+    def one(self, css):
+        return self.d.find_element(self.By.CSS_SELECTOR, css)
+
+    def key(self, keys):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.d).send_keys(keys).perform()
+
+    def point_at(self, frame):
+        """The mouse moved over the chart to where FRAME is drawn."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        at = self.js("return window.driveReport.pixelOf(arguments[0])", frame)
+        chart = self.one("#chart")
+        box = chart.rect
+        ActionChains(self.d).move_to_element_with_offset(
+            chart, int(round(at["x"] - box["x"] - box["width"] / 2)), int(round(at["y"] - box["y"] - box["height"] / 2))
+        ).perform()
+
+    def wheel_at(self, frame, clicks):
+        """Turns the wheel over FRAME's place on the chart: up to zoom in."""
+        self.js("""const p = window.driveReport.pixelOf(arguments[0]);
+                   const c = document.getElementById('chart');
+                   for (let k = 0; k < Math.abs(arguments[1]); k++)
+                     c.dispatchEvent(new WheelEvent('wheel', {clientX: p.x, clientY: p.y, deltaY: arguments[1] > 0 ? -100 : 100,
+                                                              bubbles: true, cancelable: true}));""", frame, clicks)
+
+
+def brake_onset_cab(page, expect_cause):
+    """Moves the cursor by the mouse to the first brake onset and checks the cab there."""
+    onsets = page.js("return window.driveReport.interventions()")
+    check(len(onsets) >= 1, "no intervention found")
+    onset = onsets[0]
+    check(onset["emergency"], "the demo's braking is not the emergency brake")
+    whole = page.state()
+    # Zoomed in around the onset until a pixel is less than a frame: the mouse can then
+    # reach that very frame.
+    page.wheel_at(onset["from"], 14)
+    zoomed = page.state()
+    check(zoomed["hi"] - zoomed["lo"] < (whole["hi"] - whole["lo"]) / 10, f"the wheel did not zoom in: {zoomed}")
+    page.key("0")
+    check(abs(page.state()["hi"] - whole["hi"]) < 1e-6, "0 did not show the whole drive")
+    page.wheel_at(onset["from"], 14)
+    page.point_at(onset["from"])
+    check(page.state()["cursor"] == onset["from"], f"the cursor is at {page.state()['cursor']}, the onset at {onset['from']}")
+    lamp = page.one('#lamps tr[data-panel="15"]')
+    check("lit" in lamp.get_attribute("class").split(), "the Ps brake lamp is not lit: " + lamp.text)
+    check("Ps brake lamp" in lamp.text and "panel 15" in lamp.text, "the lamp row is not named: " + lamp.text)
+    check(page.one("#cmd-brake").get_attribute("data-value") == "9", "brake command: " + page.one("#cmd-brake").text)
+    check("emergency notch 9" in page.one("#cmd-brake").text, "brake command text: " + page.one("#cmd-brake").text)
+    cause = page.one("#cause").text
+    check("Emergency brake imposed" in cause and expect_cause in cause, "the cause reads: " + cause)
+    # One frame before the onset the brake is not yet commanded.
+    page.key("\ue012")  # arrow left
+    check(page.one("#cmd-brake").get_attribute("data-value") == "0", "the frame before the onset has a brake command")
+    check("No braking imposed" in page.one("#cause").text, "the frame before the onset has a cause")
+    page.key("i")
+    check(page.state()["cursor"] == onset["from"], "key I did not go to the intervention")
+    return onset
+
+
+def click_event_line(page, text):
+    """Clicks the first event line holding TEXT: the cursor goes to its frame, the line lights."""
+    lines = page.d.find_elements(page.By.CSS_SELECTOR, "#log li")
+    line = next((li for li in lines if text in li.text), None)
+    check(line is not None, "no event line with " + text)
+    page.js("arguments[0].scrollIntoView({block: 'center'})", line)
+    line.click()
+    frame = page.js("return window.driveReport.lineFrame(arguments[0])", line)
+    check(page.state()["cursor"] == frame, f"the cursor is at {page.state()['cursor']}, the line at frame {frame}")
+    check("current" in line.get_attribute("class").split(), "the clicked line is not highlighted")
+    return frame
+
+
+def case_demo(sim, module, work, shots):
+    page = Page(browser.open_browser(), make_report(sim, module, ["scenarios/demo.scn"],
+                                                    os.path.join(work, "demo.html")))
+    try:
+        brake_onset_cab(page, "Ps brake lamp on")
+        if shots:
+            page.key("0")
+            page.key("i")
+            page.d.save_screenshot(os.path.join(shots, "report-distance.png"))
+        stand = click_event_line(page, "train stands at")
+        # The cursor moved by the keys highlights the line of its frame.
+        page.key("\ue012")
+        page.key("\ue014")
+        check(page.state()["cursor"] == stand, "arrow keys did not move the cursor back and on")
+        highlighted = [li.text for li in page.d.find_elements(page.By.CSS_SELECTOR, "#log li.current")]
+        check(any("train stands at" in t for t in highlighted), f"highlighted: {highlighted}")
+        # Filters: without Ps, no Ps line is shown.
+        page.one('#filters input[data-bit="1"]').click()
+        shown = [li.text for li in page.d.find_elements(page.By.CSS_SELECTOR, "#log li") if li.is_displayed()]
+        check(shown and not any(" Ps " in " " + t for t in shown), "Ps lines remain with Ps filtered out")
+        page.key("t")
+        check(page.state()["axis"] == "t", "key T did not switch to time")
+        if shots:
+            page.d.save_screenshot(os.path.join(shots, "report-time.png"))
+    finally:
+        browser.close_browser(page.d)
+
+
+def case_recording(sim, module, work, shots):
+    recording = record_demo(sim, module, work)
+    page = Page(browser.open_browser(), make_report(sim, module, [recording], os.path.join(work, "recording.html")))
+    try:
+        brake_onset_cab(page, "Ps brake lamp on")
+        click_event_line(page, "Ps pattern lamp on")
+    finally:
+        browser.close_browser(page.d)
+
+
+def case_sweep(sim, module, work, shots):
+    args = ["--sweep", "V=60:130:10", "scenarios/sweeps/ps-stop.scn"]
+    page = Page(browser.open_browser(), make_report(sim, module, args, os.path.join(work, "sweep.html"), (0, 1)))
+    try:
+        options = page.d.find_elements(page.By.CSS_SELECTOR, "#run option")
+        check(len(options) == 8, f"{len(options)} runs on the page, 8 swept")
+        from selenium.webdriver.support.ui import Select
+        Select(page.one("#run")).select_by_index(7)
+        check(page.state()["run"] == 7, "choosing a run did not show it")
+        check("V = 130" in options[7].text, "the run is not labelled: " + options[7].text)
+        page.js("document.getElementById('chart').focus()")  # the keys go to the chart, not the list
+        brake_onset_cab(page, "Ps brake lamp on")
+        if shots:
+            page.key("0")
+            page.d.save_screenshot(os.path.join(shots, "report-sweep.png"))
+    finally:
+        browser.close_browser(page.d)
+
+
+def case_failures(sim, module, work, shots):
+    script = "tests/scenarios/check/expect-fail.scn"
+    page = Page(browser.open_browser(), make_report(sim, module, [script], os.path.join(work, "failures.html"), (1,)))
+    try:
+        box = page.one("#failures")
+        check(box.is_displayed(), "the failed expectations are not shown")
+        # Listed first: above the chart and the log.
+        check(box.rect["y"] < page.one("#chart").rect["y"], "the failures are not above the chart")
+        items = box.find_elements(page.By.CSS_SELECTOR, "li")
+        check(len(items) == 2 and "expect-fail.scn:4: expected brake == 1" in items[0].text, str([i.text for i in items]))
+        items[1].click()
+        t = page.js("return window.driveReport.timeOf(window.driveReport.state().cursor)")
+        check(t == 100, f"the cursor is at {t} ms, the second failure at 100 ms")
+        check(page.d.find_elements(page.By.CSS_SELECTOR, "#log li.failure"), "the failures are not in the event log")
+    finally:
+        browser.close_browser(page.d)
+
+
+CASES = {"demo": case_demo, "recording": case_recording, "sweep": case_sweep, "failures": case_failures}
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    shots = None
+    if "--screenshots" in args:
+        k = args.index("--screenshots")
+        shots = os.path.abspath(args[k + 1])
+        del args[k:k + 2]
+    sim, module, work, case = args
+    sim, module = os.path.abspath(sim), os.path.abspath(module)
+    os.makedirs(work, exist_ok=True)
+    CASES[case](sim, module, os.path.abspath(work), shots)
+    print("PASS " + case)

@@ -1,0 +1,124 @@
+// The drive report's record of a run (sim/report): which systems an event line is about (the
+// page's filters), where imposed braking starts and ends and what it gives as the cause, and
+// the page's data surviving texts that would end its script early.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/cab_elements.h"
+#include "report/drive_data.h"
+#include "report/report_page.h"
+
+namespace corvane::sim {
+namespace {
+
+TEST(DriveReport, EventLinesAreFiledUnderTheirSystems) {
+    namespace S = EventSystems;
+    const struct {
+        const char* text;
+        uint8_t systems;
+    } cases[] = {
+        {"Ps brake lamp on (panel 15 = 1)", S::ps},
+        {"P bell plays once (sound 4 = 1)", S::p},
+        {"Sn alarm lamp blinking (panel 1 switches between 1 and 0)", S::sn},
+        {"EB alarm plays continuously (sound 3 = 0)", S::eb},
+        {"at the end: Sn alarm lamp on (panel 1 = 1), blinking until 3.000 s or later", S::sn},
+        {"beacon type 70 (Ps) signal 0 code 80 passed at 300.0 m", S::ps},
+        {"beacon type 20 (P, Sn) signal 0 optional 5 passed at 10.0 m", S::p | S::sn},
+        {"beacon type 99 (no system) signal 0 optional 0 sent at 0.0 m", S::other},
+        {"driver: key 3 pressed", S::driver},
+        {"brake command emergency notch 9 (driver at notch 0)", S::other},
+        {"Pattern", S::other},  // a word that only starts like a system's name
+        {"", S::other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eventSystems(c.text), c.systems) << c.text;
+}
+
+// A run of FRAMES frames 20 ms apart, the brake commanded from frame ONSET to frame RELEASE.
+class Braked : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive.setup(140.0, 60, SystemsOn{});
+        drive.setBrakeNotches(8);
+    }
+    void frame(int32_t brake, int32_t driverBrake = 0) {
+        const int32_t k = static_cast<int32_t>(drive.timeMs.size());
+        const HandleCommand command{brake, 0, 1, 0};
+        drive.frame(20 * k, 90.0f, 0.5 * k, command, driverBrake, panel, sound);
+    }
+    void line(const std::string& text) { drive.event({0, 0.0, 0.0}, text); }
+
+    DriveData drive;
+    int32_t panel[hostArraySize] = {};
+    int32_t sound[hostArraySize] = {};
+};
+
+TEST_F(Braked, TheCauseIsWhatTheSystemsSaidLastBeforeTheCommand) {
+    frame(0);
+    line("Ps pattern lamp on (panel 13 = 1)");
+    frame(0);
+    // The frame that decides lights the lamp; the command reaches the host a frame later.
+    line("Ps brake lamp on (panel 15 = 1)");
+    line("Ps brake sound plays once (sound 13 = 1)");
+    frame(9);
+    line("brake command emergency notch 9 (driver at notch 0)");
+    frame(9);
+    frame(9, 9);  // the driver's own emergency notch: no longer imposed
+    frame(0);
+    drive.finish();
+    ASSERT_EQ(drive.interventions.size(), 1u);
+    const DriveData::Intervention& in = drive.interventions[0];
+    EXPECT_EQ(in.from, 2u);
+    EXPECT_EQ(in.to, 4u);
+    EXPECT_TRUE(in.emergency);
+    EXPECT_EQ(in.cause,
+              "Ps brake lamp on (panel 15 = 1); Ps brake sound plays once (sound 13 = 1) (at 90.0 km/h, 1.0 m)");
+}
+
+TEST_F(Braked, ServiceAndEmergencyAreStretchesOfTheirOwn) {
+    frame(0);
+    frame(8);  // full service, above the driver's 0
+    frame(8);
+    frame(9);
+    frame(4, 4);  // the driver's own notch
+    drive.finish();
+    ASSERT_EQ(drive.interventions.size(), 2u);
+    EXPECT_FALSE(drive.interventions[0].emergency);
+    EXPECT_EQ(drive.interventions[0].from, 1u);
+    EXPECT_EQ(drive.interventions[0].to, 3u);
+    EXPECT_TRUE(drive.interventions[1].emergency);
+    EXPECT_EQ(drive.interventions[1].to, 4u);
+    EXPECT_EQ(drive.interventions[1].cause, "no system said why (at 90.0 km/h, 1.5 m)");
+}
+
+TEST_F(Braked, CabElementsAreKeptAsChanges) {
+    frame(0);
+    panel[PanelElement::psBrakeLamp] = 1;
+    frame(0);
+    frame(0);
+    panel[PanelElement::psBrakeLamp] = 0;
+    frame(0);
+    const std::vector<FrameChange>& lamp = drive.panel[PanelElement::psBrakeLamp];
+    ASSERT_EQ(lamp.size(), 3u);
+    EXPECT_EQ(lamp[1].frame, 1u);
+    EXPECT_EQ(lamp[1].value, 1);
+    EXPECT_EQ(lamp[2].frame, 3u);
+    EXPECT_EQ(drive.brake.size(), 1u);
+}
+
+TEST_F(Braked, NoTextEndsThePagesScriptEarly) {
+    frame(0);
+    line("driver: </script><script>alert(1)</script> \"quoted\" \\ back\tslash");
+    drive.finish();
+    const std::string data = reportData("a </script> title", {{"run", "", &drive}});
+    EXPECT_EQ(data.find("</"), std::string::npos);
+    EXPECT_NE(data.find("\\u003c/script>\\u003cscript>alert(1)\\u003c/script> \\\"quoted\\\" \\\\ back\\u0009slash"),
+              std::string::npos);
+    const std::string page = renderReport("a </script> title", {{"run", "", &drive}});
+    EXPECT_NE(page.find("<title>a &lt;/script&gt; title</title>"), std::string::npos);
+    // The frame's arrays, as base64: 20 ms is 14 00 00 00, "FAAAAA==" (frame 0 is 0 ms).
+    EXPECT_NE(data.find("\"t\":\"AAAAAA==\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::sim
