@@ -170,6 +170,19 @@ std::vector<BeaconMeaning> beaconMeanings(const BeaconRecord& beacon, const Syst
     return meanings;
 }
 
+std::string whyNoSystemActs(const BeaconRecord& beacon, const SystemsOn& on) {
+    const BeaconReaders& readers = beaconReaders(beacon.type);
+    if (readers.count == 0) return "no system reads beacon type " + std::to_string(beacon.type);
+    if (!beaconMeanings(beacon, on).empty()) return {};
+    std::string off;
+    int count = 0;
+    for (int i = 0; i < readers.count; ++i) {
+        if (isOn(readers.system[i], on)) continue;
+        off += std::string(count++ == 0 ? "" : " and ") + systemName(readers.system[i]);
+    }
+    return count == 0 ? std::string() : off + (count == 1 ? " is off" : " are off");
+}
+
 std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon) {
     if (meanings.empty()) return "type " + std::to_string(beacon.type) + ": no system on acts on it";
     std::string name;

@@ -30,6 +30,10 @@ std::vector<BeaconMeaning> beaconMeanings(const BeaconRecord& beacon, const Syst
 
 const char* systemName(BeaconSystem system);
 
+// Why no system that the run switched on acts on BEACON ("Sn is off", "P and Sn are off", "no
+// system reads beacon type 2"); empty when one does.
+std::string whyNoSystemActs(const BeaconRecord& beacon, const SystemsOn& on);
+
 // How the chart and the drive report name a beacon: its meanings joined ("Ps gradient 15 ‰ + Sn
 // signal at stop"), or "type 20: no system on acts on it".
 std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon);

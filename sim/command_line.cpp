@@ -364,7 +364,7 @@ int sweep(const Options& options, const ModuleLoader& loader) {
         for (const SweepRow& row : rows) {
             // A run that failed (a drive that never ended) would stretch the chart to where it gave up.
             const Plot* plot = row.result.message.empty() ? &row.result.plot : nullptr;
-            runs.push_back({range.name + " = " + row.value, plot});
+            runs.push_back({range.name + " = " + row.value, plot, row.result.diagnostics.failedExpectations > 0});
         }
         if (!writeChart(plotPath, renderRuns(title, runs), error)) throw Failure{exitRunFailed, error};
     }

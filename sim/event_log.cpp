@@ -151,6 +151,7 @@ void EventLog::line(const EventPlace& at, const std::string& text) {
 bool EventLog::soonAfter(Repeat& r, int64_t timeMs, int64_t windowMs) {
     bool soon = r.lastMs != INT64_MIN && timeMs >= r.lastMs && timeMs - r.lastMs <= windowMs;
     r.lastMs = timeMs;
+    r.quickChanges = soon ? r.quickChanges + 1 : 0;
     return soon;
 }
 
@@ -210,9 +211,10 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
     for (int k = 0; k < hostArraySize && panelChanged; ++k) {
         if ((k >= bars && k < afterBars) || panelAfter[k] == panelBefore[k]) continue;
         Repeat& r = panelRepeat_[k];
-        bool soon = soonAfter(r, now, 500);
+        soonAfter(r, now, 500);
         if (r.active) continue;
-        if (soon) {
+        // Blinking only once the lamp has been seen going back: on, off and on (or the reverse).
+        if (r.quickChanges >= 2) {
             r.active = true;
             ++activeRepeats_;
             line(at, panelName(k) + " blinking (panel " + std::to_string(k) + " switches between " +

@@ -39,9 +39,10 @@ public:
 
     // Everything a frame changed: the returned brake and power commands, the panel elements
     // (except the two bars, which move nearly every frame and are drawn in the chart) and the
-    // sound commands other than "unchanged". A lamp that keeps switching (twice within 500 ms)
-    // is reported once as blinking and again when it settles; a sound that keeps starting
-    // (twice within 1000 ms) once as repeating and again when it stops.
+    // sound commands other than "unchanged". A lamp seen alternating (on, off and on again, each
+    // change within 500 ms of the one before) is reported once as blinking and again when it
+    // settles; a sound that keeps starting (twice within 1000 ms) once as repeating and again
+    // when it stops.
     void frameChanges(const EventPlace& at, const HandleCommand& before, const HandleCommand& after,
                       const int32_t* panelBefore, const int32_t* panelAfter, const int32_t* soundBefore,
                       const int32_t* soundAfter, int32_t driverBrake, int32_t driverPower, int32_t brakeNotches);
@@ -53,6 +54,7 @@ private:
     // The last change of an element, and whether it is switching or restarting rapidly.
     struct Repeat {
         int64_t lastMs = INT64_MIN;
+        int quickChanges = 0;  // changes in a row, each soon after the one before
         bool active = false;
     };
     // Whether a change at TIMEMS comes within WINDOWMS of the previous one; records it.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "plugin/module_view_layout.h"
+
 namespace corvane::sim {
 
 void LoadedModule::load(const std::string& path, const std::string& shownPath) {
@@ -22,6 +24,10 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
     using HooksExport = const SimHooks* (*)();
     if (auto hooksExport = reinterpret_cast<HooksExport>(loader_.find(library, "CorvaneSimHooks"))) {
         const SimHooks* hooks = hooksExport();
+        if (hooks != nullptr && hooks->size >= offsetof(SimHooks, view) + sizeof hooks->view && hooks->view) {
+            const ModuleView* view = hooks->view();
+            if (view != nullptr && view->size >= sizeof(ModuleView) && view->layout == moduleViewLayout()) view_ = view;
+        }
         if (hooks != nullptr && hooks->size >= offsetof(SimHooks, waitForRecorder) + sizeof hooks->waitForRecorder) {
             waitForRecorder_ = hooks->waitForRecorder;
         }
@@ -32,6 +38,7 @@ void LoadedModule::unload() {
     if (library_ != nullptr) loader_.close(library_);
     library_ = nullptr;
     api_ = ModuleApi{};
+    view_ = nullptr;
     waitForRecorder_ = nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "loaders/module_loader.h"
 #include "plugin/entry_points.h"
+#include "plugin/module_view.h"
 #include "plugin/sim_hooks.h"
 
 namespace corvane::sim {
@@ -28,6 +29,9 @@ public:
     void unload();
     bool loaded() const { return library_ != nullptr; }
     const ModuleApi& api() const { return api_; }
+    // The module's decisions after the last call, when the module offers them (not the 32-bit
+    // Windows DLL, nor a module built from other sources of the state records); else null.
+    const ModuleView* view() const { return view_; }
     // Between two calls: lets the module's flight recorder catch up, when the module has the
     // simulator's extras (the 32-bit Windows DLL and older modules have none).
     void waitForRecorder() const {
@@ -38,6 +42,7 @@ private:
     const ModuleLoader& loader_;
     void* library_ = nullptr;
     ModuleApi api_;
+    const ModuleView* view_ = nullptr;
     void (*waitForRecorder_)() = nullptr;
 };
 

@@ -3,22 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "event_log.h"
 #include "output.h"
+#include "view_fields.h"
 
 namespace corvane::sim {
 
 namespace {
 
-// Page layout in pixels. The top of the plot moves down by the rows of beacon labels above it,
-// the page grows by the rows of the cab strip under it.
-constexpr double pageWidth = 1100;
-constexpr double plotLeft = 80, plotRight = 840, plotHeight = 420;
-constexpr double headTop = 56;   // below the subtitle: the first row of beacon labels
-constexpr double labelRow = 14;  // one row of beacon labels
-constexpr double stripRow = 15;  // one row of the cab strip
-constexpr double legendLeft = plotRight + 24;
+// Page layout in pixels. The top of the plot moves down by the rows of labels above it, the page
+// grows by the rows of the cab strip under it, and the plot widens with a long drive.
+constexpr double plotLeft = 80, plotHeight = 420;
+constexpr double plotWidthLeast = 760;  // the width of a drive up to metresPerPixel * 760
+constexpr double metresPerPixel = 2.5;  // at most, so that 20 m between beacons stay apart
+constexpr double rightMargin = 260;     // the cab strip's names and the legend, right of the plot
+constexpr double headTop = 56;          // below the subtitle: the first row of beacon labels
+constexpr double labelRow = 14;         // one row of beacon labels
+constexpr double stripRow = 15;         // one row of the cab strip
 
 constexpr const char* speedColour = "#1f5fbf";
 constexpr const char* limitColour = "#e07b00";
@@ -27,6 +30,9 @@ constexpr const char* serviceColour = "#f2b134";
 constexpr const char* beaconColour = "#555555";
 constexpr const char* standColour = "#2a8f3c";
 constexpr const char* inkColour = "#222";
+constexpr const char* permittedColour = "#b0002a";
+constexpr const char* causeColour = "#b0002a";
+constexpr const char* failedColour = "#d62728";
 
 // The colour of each system's beacons, lamps and sounds.
 constexpr const char* systemColours[] = {"#7d3c98", "#117a8b", "#8b5a2b"};  // Ps, P, Sn
@@ -72,8 +78,8 @@ Axis makeAxis(double low, double high, int ticks, double pixelLow, double pixelH
 struct Canvas {
     Axis x, y;
     std::string svg;
-    // The plot's top and bottom, the cab strip's (equal without one) and the page's height.
-    double top = 0, bottom = 0, stripTop = 0, stripBottom = 0, height = 0;
+    // The plot's top, bottom and right, the cab strip's (equal without one), the page's size.
+    double top = 0, bottom = 0, right = 0, stripTop = 0, stripBottom = 0, height = 0, pageWidth = 0;
 
     double px(double positionM) const { return x.map(positionM); }
     double py(double speedKmh) const { return y.map(speedKmh); }
@@ -132,11 +138,16 @@ Canvas makeCanvas(const std::vector<const Plot*>& plots) {
             include(s.x);
             vMin = std::min(vMin, static_cast<double>(s.speed));
             vMax = std::max({vMax, static_cast<double>(s.speed), plot->limitSpeed(s.limitBar)});
+            if (!std::isnan(s.permitted)) vMax = std::max(vMax, s.permitted);
         }
         for (const Plot::Passed& b : plot->beacons()) include(b.x);
+        for (const Plot::Mark& m : plot->marks()) include(m.x);
     }
     Canvas c;
-    c.x = makeAxis(xMin, xMax, 10, plotLeft, plotRight);
+    c.right = plotLeft + std::max(plotWidthLeast, (xMax - xMin) / metresPerPixel);
+    c.pageWidth = c.right + rightMargin;
+    const int xTicks = static_cast<int>(std::lround((c.right - plotLeft) / 76));
+    c.x = makeAxis(xMin, xMax, xTicks, plotLeft, c.right);
     c.y = makeAxis(vMin, vMax * 1.05, 8, 0, 0);
     return c;
 }
@@ -153,14 +164,17 @@ void layOut(Canvas& c, int labelRows, int stripRows, double legendHeight) {
     c.height = std::max(c.stripBottom + (stripRows > 0 ? 50 : 60), c.top + legendHeight);
 }
 
-// --- Beacon labels: each in the lowest row above the plot where it fits beside the labels
-// already there, joined to its beacon by a leader line. ---
+// --- Labels above the plot: beacons, targets and limit points, causes of interventions and the
+// driver's keys. Each goes in the lowest row where it fits beside the labels already there, and
+// is joined to its place by a leader line that crosses no other label. ---
 
-struct BeaconLabel {
+struct Label {
+    enum class Kind : uint8_t { beacon, mark, point } kind;
     double px;
     std::string text;
-    std::string title;  // the beacon as the event log names it
+    std::string title;  // the beacon as the event log names it, or the mark's whole text
     const char* colour;
+    double speed = 0;  // of a point: where on the plot (a cause on the speed curve, a key)
     int row = 0;
     bool leftOfLine = false;  // ends at the line: no room to its right
 };
@@ -172,8 +186,8 @@ double textWidth(const std::string& text) {
     return 6.3 * static_cast<double>(chars);
 }
 
-std::vector<BeaconLabel> beaconLabels(const Canvas& c, const std::vector<const Plot*>& plots) {
-    std::vector<BeaconLabel> labels;
+std::vector<Label> beaconLabels(const Canvas& c, const std::vector<const Plot*>& plots) {
+    std::vector<Label> labels;
     std::vector<std::pair<double, BeaconRecord>> drawn;
     for (const Plot* plot : plots) {
         for (const Plot::Passed& b : plot->beacons()) {
@@ -185,69 +199,94 @@ std::vector<BeaconLabel> beaconLabels(const Canvas& c, const std::vector<const P
             if (std::any_of(drawn.begin(), drawn.end(), same)) continue;
             drawn.emplace_back(b.x, b.beacon);
             const std::vector<BeaconMeaning> meanings = beaconMeanings(b.beacon, plot->systems());
-            BeaconLabel label{c.px(b.x), beaconName(meanings, b.beacon),
-                              describeBeacon(b.beacon) + " at " + num(b.x) + " m", beaconColour};
+            Label label{Label::Kind::beacon, c.px(b.x), beaconName(meanings, b.beacon),
+                        describeBeacon(b.beacon) + " at " + num(b.x) + " m", beaconColour};
             if (!meanings.empty()) label.colour = colourOf(meanings.front().system);
             labels.push_back(std::move(label));
         }
     }
-    // From right to left, each label in the lowest row where it fits left of the labels already
-    // there and where no label in a row below reaches over its beacon: leader lines then cross
-    // no label.
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const BeaconLabel& a, const BeaconLabel& b) { return a.px < b.px; });
-    struct Span {
-        double left, right;
-    };
-    std::vector<std::vector<Span>> rows;
-    for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
-        BeaconLabel& label = *it;
-        const double width = textWidth(label.text);
-        label.leftOfLine = label.px + 3 + width > pageWidth - 8;
-        const Span span =
-            label.leftOfLine ? Span{label.px - 3 - width, label.px - 3} : Span{label.px + 3, label.px + 3 + width};
-        auto fits = [&](const std::vector<Span>& row) {
-            return std::none_of(row.begin(), row.end(),
-                                [&](const Span& o) { return span.left < o.right + 8 && o.left < span.right + 8; });
-        };
-        auto reaches = [&](const std::vector<Span>& row) {
-            return std::any_of(row.begin(), row.end(),
-                               [&](const Span& o) { return o.left <= label.px && label.px <= o.right; });
-        };
-        size_t row = 0, firstFit = rows.size();
-        for (; row < rows.size(); ++row) {
-            if (fits(rows[row])) {
-                firstFit = std::min(firstFit, row);
-                break;
-            }
-            if (reaches(rows[row])) break;  // a row above would put the leader through this one
-        }
-        if (row < rows.size() && !fits(rows[row])) row = firstFit;
-        if (row >= rows.size()) {
-            row = rows.size();
-            rows.emplace_back();
-        }
-        rows[row].push_back(span);
-        label.row = static_cast<int>(row);
-    }
     return labels;
 }
 
-int labelRows(const std::vector<BeaconLabel>& labels) {
+// From right to left, each label in the lowest row where it fits left of the labels already
+// there and where no label in a row below reaches over its beacon: leader lines then cross
+// no label.
+void placeLabels(const Canvas& c, std::vector<Label>& labels) {
+    // From right to left, each label in the lowest row where it overlaps no label, covers no
+    // leader of a label placed higher, and below every row whose labels reach over its own
+    // line: leader lines then cross no label. A label that finds no such row to the right of its
+    // line tries the left of it.
+    std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.px < b.px; });
+    struct Span {
+        double left, right;
+    };
+    struct Leader {
+        double px;
+        size_t row;
+    };
+    std::vector<std::vector<Span>> rows;
+    std::vector<Leader> leaders;
+    auto rowFor = [&](const Span& span, double px) -> std::optional<size_t> {
+        auto clear = [&](size_t row) {
+            const bool overlaps = std::any_of(rows[row].begin(), rows[row].end(), [&](const Span& o) {
+                return span.left < o.right + 8 && o.left < span.right + 8;
+            });
+            const bool covers = std::any_of(leaders.begin(), leaders.end(), [&](const Leader& l) {
+                return l.row > row && span.left - 4 <= l.px && l.px <= span.right + 4;
+            });
+            return !overlaps && !covers;
+        };
+        for (size_t row = 0; row < rows.size(); ++row) {
+            if (clear(row)) return row;
+            const bool reaches = std::any_of(rows[row].begin(), rows[row].end(),
+                                             [&](const Span& o) { return o.left <= px && px <= o.right; });
+            if (reaches) return std::nullopt;  // a row above would put the leader through this one
+        }
+        return rows.size();
+    };
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+        Label& label = *it;
+        const double width = textWidth(label.text);
+        const Span right{label.px + 3, label.px + 3 + width}, left{label.px - 3 - width, label.px - 3};
+        label.leftOfLine = right.right > c.pageWidth - 8;
+        std::optional<size_t> row = rowFor(label.leftOfLine ? left : right, label.px);
+        if (!row && !label.leftOfLine) {
+            label.leftOfLine = true;
+            row = rowFor(left, label.px);
+        }
+        if (!row) row = rows.size();
+        if (*row == rows.size()) rows.emplace_back();
+        rows[*row].push_back(label.leftOfLine ? left : right);
+        leaders.push_back({label.px, *row});
+        label.row = static_cast<int>(*row);
+    }
+}
+
+int labelRows(const std::vector<Label>& labels) {
     int rows = 0;
-    for (const BeaconLabel& l : labels) rows = std::max(rows, l.row + 1);
+    for (const Label& l : labels) rows = std::max(rows, l.row + 1);
     return rows;
 }
 
 // Each beacon: a dashed line over the plot (and, faint, over the cab strip), a leader up to its
-// label, and the label.
-void drawBeacons(Canvas& c, const std::vector<BeaconLabel>& labels) {
-    c.open("beacons", "font-size=\"11\"");
-    for (const BeaconLabel& l : labels) {
+// label, and the label. A mark (target, limit point, P end) has a solid thin line; a point (a
+// cause, a key) a dotted leader from the point on the plot. GROUP: the labels of that kind.
+void drawLabels(Canvas& c, const std::vector<Label>& labels, const char* group, bool beacons) {
+    c.open(group, "font-size=\"11\"");
+    for (const Label& l : labels) {
+        if ((l.kind == Label::Kind::beacon) != beacons) continue;
         const double baseline = c.top - 8 - l.row * labelRow;
         c.svg += "<g><title>" + escapeXml(l.title) + "</title>";
-        c.line(l.px, c.top, l.px, c.bottom, stroke(l.colour, 1.2, "5,4"));
-        if (c.stripBottom > c.stripTop) c.line(l.px, c.stripTop, l.px, c.stripBottom, stroke(l.colour, 0.8, "2,3"));
+        if (l.kind == Label::Kind::point) {
+            c.line(l.px, c.py(l.speed), l.px, c.top, stroke(l.colour, 0.8, "1,2"));
+        } else {
+            c.line(l.px, c.top, l.px, c.bottom,
+                   stroke(l.colour, l.kind == Label::Kind::beacon ? 1.2 : 0.9,
+                          l.kind == Label::Kind::beacon ? "5,4" : nullptr));
+        }
+        if (c.stripBottom > c.stripTop && l.kind != Label::Kind::point) {
+            c.line(l.px, c.stripTop, l.px, c.stripBottom, stroke(l.colour, 0.8, "2,3"));
+        }
         c.line(l.px, c.top, l.px, baseline + 2, stroke(l.colour, 0.8));
         c.text(l.leftOfLine ? l.px - 3 : l.px + 3, baseline, escapeXml(l.text),
                "fill=\"" + std::string(l.colour) + "\"" + (l.leftOfLine ? " text-anchor=\"end\"" : ""));
@@ -339,19 +378,18 @@ void drawCabStrip(Canvas& c, const Plot& plot, const std::vector<CabElement>& ro
     c.open("cab", "font-size=\"11\" fill=\"#222\"");
     c.svg += "<text transform=\"translate(" + num(plotLeft - 14) + "," + num((c.stripTop + c.stripBottom) / 2) +
              ") rotate(-90)\" font-size=\"12\" text-anchor=\"middle\">cab</text>\n";
-    c.rect(plotLeft, c.stripTop, plotRight - plotLeft, c.stripBottom - c.stripTop,
+    c.rect(plotLeft, c.stripTop, c.right - plotLeft, c.stripBottom - c.stripTop,
            "fill=\"none\" stroke=\"#bbb\" stroke-width=\"1\"");
     c.svg += "\n";
     for (size_t r = 0; r < rows.size(); ++r) {
         const CabElement& e = rows[r];
         const double top = c.stripTop + static_cast<double>(r) * stripRow, mid = top + stripRow / 2;
-        if (r > 0) c.line(plotLeft, top, plotRight, top, "stroke=\"#e4e4e4\" stroke-width=\"1\"");
+        if (r > 0) c.line(plotLeft, top, c.right, top, "stroke=\"#e4e4e4\" stroke-width=\"1\"");
         const std::string name = e.sound ? soundName(e.index) : panelName(e.index);
         const std::string element = (e.sound ? "sound " : "panel ") + std::to_string(e.index);
         c.svg += "<g class=\"" + std::string(e.sound ? "sound" : "lamp") + "\"><title>" + escapeXml(name) + " (" +
                  element + ")</title>";
-        c.text(plotRight + 8, mid + 4, escapeXml(name) + " \u00b7 " + element,
-               "fill=\"" + std::string(e.colour) + "\"");
+        c.text(c.right + 8, mid + 4, escapeXml(name) + " \u00b7 " + element, "fill=\"" + std::string(e.colour) + "\"");
         if (!e.sound) {
             for (const Stretch& s : litStretches(plot.lamps().at(e.index), plot.endX())) {
                 double a = c.px(std::min(s.from, s.to)), b = c.px(std::max(s.from, s.to));
@@ -399,8 +437,8 @@ void drawPatterns(Canvas& c) {
 
 void drawPage(Canvas& c, const std::string& title, const std::string& subtitle) {
     c.svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    c.svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(pageWidth) + "\" height=\"" + num(c.height) +
-             "\" viewBox=\"0 0 " + num(pageWidth) + " " + num(c.height) +
+    c.svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(c.pageWidth) + "\" height=\"" + num(c.height) +
+             "\" viewBox=\"0 0 " + num(c.pageWidth) + " " + num(c.height) +
              "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
     c.svg += "<title>" + escapeXml(title) + "</title>\n";
     c.svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
@@ -450,7 +488,7 @@ void drawGrid(Canvas& c) {
         c.svg += "\n";
     });
     eachTick(c.y, [&](double v, const std::string&) {
-        c.line(plotLeft, c.py(v), plotRight, c.py(v));
+        c.line(plotLeft, c.py(v), c.right, c.py(v));
         c.svg += "\n";
     });
     c.close();
@@ -466,7 +504,7 @@ void drawGrid(Canvas& c) {
     });
     c.close();
     const double axisLabel = c.stripBottom > c.stripTop ? c.stripBottom + 38 : c.bottom + 42;
-    c.text((plotLeft + plotRight) / 2, axisLabel, "train position (m)", "font-size=\"14\" text-anchor=\"middle\"");
+    c.text((plotLeft + c.right) / 2, axisLabel, "train position (m)", "font-size=\"14\" text-anchor=\"middle\"");
     c.svg += "\n<text transform=\"translate(" + num(plotLeft - 50) + "," + num((c.top + c.bottom) / 2) +
              ") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">speed (km/h)</text>\n";
 }
@@ -511,22 +549,80 @@ std::vector<std::pair<double, double>> speedPoints(const Canvas& c, const Plot& 
     return points;
 }
 
-// The driver's key presses, on the speed curve; presses at one spot share one label.
-void drawKeys(Canvas& c, const std::vector<Plot::Key>& keys) {
-    c.open("keys", "font-size=\"11\" fill=\"#222\"");
+// The driver's key presses, on the speed curve; presses at one spot share one label, placed
+// with the others above the plot.
+std::vector<Label> keyLabels(const Canvas& c, const std::vector<Plot::Key>& keys) {
+    std::vector<Label> labels;
     for (size_t k = 0; k < keys.size();) {
-        double px = c.px(keys[k].x), py = c.py(keys[k].speed);
+        const double px = c.px(keys[k].x), speed = keys[k].speed;
         std::string keysText = describeKey(keys[k].key);
         size_t next = k + 1;
         for (;
-             next < keys.size() && std::fabs(c.px(keys[next].x) - px) < 2 && std::fabs(c.py(keys[next].speed) - py) < 2;
+             next < keys.size() && std::fabs(c.px(keys[next].x) - px) < 2 && std::fabs(keys[next].speed - speed) < 0.5;
              ++next) {
             if (keys[next].key != keys[next - 1].key) keysText += ", " + describeKey(keys[next].key);
         }
         k = next;
-        c.svg += "<path d=\"M" + num(px) + "," + num(py - 6) + " l5,6 l-5,6 l-5,-6 z\" fill=\"#222\"/>";
-        c.text(px, py - 10, keysText, "text-anchor=\"middle\"");
-        c.svg += "\n";
+        labels.push_back({Label::Kind::point, px, keysText, keysText, inkColour, speed});
+    }
+    return labels;
+}
+
+void drawKeys(Canvas& c, const std::vector<Plot::Key>& keys) {
+    c.open("keys", "fill=\"#222\"");
+    for (const Plot::Key& k : keys) {
+        c.svg += "<path d=\"M" + num(c.px(k.x)) + "," + num(c.py(k.speed) - 6) + " l5,6 l-5,6 l-5,-6 z\"/>";
+    }
+    c.close();
+}
+
+// Targets, limit points and the P end as marks; where each intervention began, with its cause.
+std::vector<Label> markLabels(const Canvas& c, const Plot& plot) {
+    std::vector<Label> labels;
+    for (const Plot::Mark& m : plot.marks()) {
+        labels.push_back({Label::Kind::mark, c.px(m.x), m.text, m.text + " at " + num(m.x) + " m", colourOf(m.system)});
+    }
+    for (const Plot::Mark& m : plot.causes()) {
+        labels.push_back({Label::Kind::point, c.px(m.x), m.text, m.text, causeColour, m.speed});
+    }
+    return labels;
+}
+
+void drawCauses(Canvas& c, const Plot& plot) {
+    c.open("causes", "fill=\"" + std::string(causeColour) + "\"");
+    for (const Plot::Mark& m : plot.causes()) {
+        c.svg += "<circle cx=\"" + num(c.px(m.x)) + "\" cy=\"" + num(c.py(m.speed)) + "\" r=\"3.5\"/>";
+    }
+    c.close();
+}
+
+// The governing permitted speed as the module supervised it, frame by frame; broken where the
+// module offered none.
+void drawPermitted(Canvas& c, const Plot& plot) {
+    c.open("permitted");
+    std::vector<std::pair<double, double>> points;
+    auto flush = [&] {
+        if (points.size() > 1) c.polyline(points, stroke(permittedColour, 1.8));
+        points.clear();
+    };
+    for (const Plot::Sample& s : plot.samples()) {
+        if (std::isnan(s.permitted)) {
+            flush();
+            continue;
+        }
+        points.emplace_back(c.px(s.x), c.py(std::min(s.permitted, c.y.high)));
+    }
+    flush();
+    c.close();
+}
+
+// Each armed target's own pattern, lighter, cut at the top of the plot.
+void drawTargetCurves(Canvas& c, const Plot& plot) {
+    c.open("patterns", "stroke-opacity=\"0.45\"");
+    for (const Plot::Curve& curve : plot.curves()) {
+        std::vector<std::pair<double, double>> points;
+        for (auto [x, v] : curve.points) points.emplace_back(c.px(x), c.py(std::min(v, c.y.high)));
+        if (points.size() > 1) c.polyline(points, stroke(colourOf(curve.system), 1.2));
     }
     c.close();
 }
@@ -558,14 +654,14 @@ void drawStands(Canvas& c, const std::vector<double>& stands, const char* colour
 }
 
 void drawFrame(Canvas& c) {
-    c.rect(plotLeft, c.top, plotRight - plotLeft, c.bottom - c.top, "fill=\"none\" stroke=\"#222\" stroke-width=\"1\"");
+    c.rect(plotLeft, c.top, c.right - plotLeft, c.bottom - c.top, "fill=\"none\" stroke=\"#222\" stroke-width=\"1\"");
     c.svg += "\n";
 }
 
 // The legend, right of the plot, one entry below the other.
 class Legend {
 public:
-    Legend(Canvas& c, double spacing = 22) : c_(c), spacing_(spacing), y_(c.top + 10) {
+    Legend(Canvas& c, double spacing = 22) : c_(c), spacing_(spacing), x_(c.right + 24), y_(c.top + 10) {
         c_.open("legend", "font-size=\"13\" fill=\"#222\"");
     }
     ~Legend() { c_.close(); }
@@ -579,6 +675,10 @@ public:
     }
     void square(const char* colour, const std::string& text) {
         c_.rect(x_ + 10, y_ - 5, 10, 10, "fill=\"" + std::string(colour) + "\"");
+        label(text);
+    }
+    void dot(const char* colour, const std::string& text) {
+        c_.svg += "<circle cx=\"" + num(x_ + 15) + "\" cy=\"" + num(y_) + "\" r=\"3.5\" fill=\"" + colour + "\"/>";
         label(text);
     }
     void diamond(const std::string& text) {
@@ -617,7 +717,7 @@ private:
     }
     Canvas& c_;
     double spacing_;
-    double x_ = legendLeft, y_;
+    double x_, y_;
 };
 
 // The rows a legend of N lines and M notes needs, for the page's height.
@@ -625,12 +725,13 @@ double legendHeight(int lines, int notes, double spacing = 22) { return 10 + lin
 
 }  // namespace
 
-void Plot::sample(double positionM, float speedKmh, int32_t limitBar, Braking braking) {
-    Sample s{positionM, speedKmh, limitBar, braking};
+void Plot::sample(double positionM, float speedKmh, int32_t limitBar, Braking braking, double permittedKmh) {
+    Sample s{positionM, speedKmh, limitBar, braking, permittedKmh};
     // A run of equal samples is a straight line: keep its two ends only.
     size_t n = samples_.size();
     auto same = [&](const Sample& o) {
-        return o.speed == s.speed && o.limitBar == s.limitBar && o.braking == s.braking;
+        return o.speed == s.speed && o.limitBar == s.limitBar && o.braking == s.braking &&
+               (o.permitted == s.permitted || (std::isnan(o.permitted) && std::isnan(s.permitted)));
     };
     if (n >= 2 && same(samples_[n - 1]) && same(samples_[n - 2])) {
         samples_[n - 1].x = positionM;
@@ -642,6 +743,84 @@ void Plot::sample(double positionM, float speedKmh, int32_t limitBar, Braking br
 void Plot::beacon(double positionM, const BeaconRecord& beacon) { beacons_.push_back({positionM, beacon}); }
 
 void Plot::key(double positionM, double speedKmh, int32_t key) { keys_.push_back({positionM, speedKmh, key}); }
+
+namespace {
+
+double fieldValue(const ModuleView& view, const char* name) { return findViewField(name)->value(view); }
+
+// "90.00 > 88.99 + 1": the train's speed and the pattern it ran more than 1 km/h over.
+std::string overPattern(const char* system, double speed, double pattern) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%s: %.2f > %.2f + 1", system, speed, pattern);
+    return text;
+}
+
+}  // namespace
+
+double Plot::permittedSpeed(const ModuleView& view) {
+    double permitted = INFINITY;
+    if (fieldValue(view, "ps.on") != 0 && fieldValue(view, "ps.cutOut") == 0)
+        permitted = fieldValue(view, "ps.pattern");
+    if (fieldValue(view, "p.mode") != 0) permitted = std::min(permitted, fieldValue(view, "p.pattern"));
+    return std::isinf(permitted) ? NAN : permitted;
+}
+
+void Plot::decisions(double positionM, float speedKmh, const ModuleView& view) {
+    const std::vector<ViewTarget>& targets = viewTargets();
+    if (openCurve_.empty()) {
+        openCurve_.assign(targets.size(), -1);
+        lastTarget_.assign(targets.size(), 0.0);
+    }
+    // Positions are the module's odometer values: on the chart they lie as far from the train.
+    const double odometer = fieldValue(view, "odometer");
+    auto onChart = [&](double at) { return positionM + (at - odometer); };
+    auto mark = [&](double x, std::string text, BeaconSystem system) {
+        const bool known = std::any_of(marks_.begin(), marks_.end(),
+                                       [&](const Mark& m) { return m.text == text && std::fabs(m.x - x) < 0.5; });
+        if (!known) marks_.push_back({x, std::move(text), system});
+    };
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const ViewTarget& target = targets[t];
+        const double at = target.position->value(view);
+        const BeaconSystem system = std::string_view(target.system) == "Ps" ? BeaconSystem::Ps : BeaconSystem::P;
+        if (at == 0.0) {
+            openCurve_[t] = -1;
+        } else if (at != lastTarget_[t] || openCurve_[t] < 0) {
+            std::string text = target.position->words;
+            if (target.limit != nullptr) text += " " + target.limit->describe(target.limit->value(view));
+            mark(onChart(at), std::move(text), system);
+            curves_.push_back({system, {}});
+            openCurve_[t] = static_cast<int>(curves_.size() - 1);
+        }
+        if (openCurve_[t] >= 0) curves_[openCurve_[t]].points.emplace_back(positionM, target.pattern->value(view));
+        lastTarget_[t] = at;
+    }
+    const double pEnd = fieldValue(view, "p.end");
+    if (pEnd != 0.0 && pEnd != lastPEnd_) mark(onChart(pEnd), "P end", BeaconSystem::P);
+    lastPEnd_ = pEnd;
+
+    // Where a brake demand began, with the numbers the module compared.
+    const double v = std::fabs(speedKmh);
+    const int32_t demand[4] = {
+        static_cast<int32_t>(fieldValue(view, "ps.brake")), static_cast<int32_t>(fieldValue(view, "p.brake")),
+        static_cast<int32_t>(fieldValue(view, "sn.state")), static_cast<int32_t>(fieldValue(view, "eb.state"))};
+    auto cause = [&](std::string text) { causes_.push_back({positionM, std::move(text), BeaconSystem::Ps, v}); };
+    if (demand[0] != 0 && lastDemand_[0] == 0) {
+        const double pattern = fieldValue(view, "ps.pattern");
+        cause(v > pattern + 1.0 ? overPattern("Ps", v, pattern) : "Ps: running against the reverser");
+    }
+    if (demand[1] > lastDemand_[1]) {
+        const double stop = fieldValue(view, "p.stopPattern");
+        cause(v > stop + 1.0                            ? overPattern("P", v, stop)
+              : v > fieldValue(view, "p.pattern") + 1.0 ? overPattern("P", v, fieldValue(view, "p.pattern"))
+                                                        : "P: signal at stop close ahead");
+    }
+    if (demand[2] == 1 && lastDemand_[2] != 1) {
+        cause(lastDemand_[2] == 2 ? "Sn: alarm not confirmed in 5 s" : "Sn: emergency brake at a beacon");
+    }
+    if (demand[3] == 1 && lastDemand_[3] != 1) cause("EB: no driver activity for 65 s");
+    std::copy(std::begin(demand), std::end(demand), lastDemand_);
+}
 
 namespace {
 
@@ -693,21 +872,23 @@ std::string systemsText(const SystemsOn& on) {
 
 // One legend entry per system whose beacons are on the chart, and one for beacons no system
 // acts on.
-void legendBeaconKinds(Legend& legend, const std::vector<BeaconLabel>& labels) {
+void legendBeaconKinds(Legend& legend, const std::vector<Label>& labels) {
     constexpr const char* kindNames[] = {"Ps coil", "P transponder", "Sn beacon"};
     for (int s = 0; s < 3; ++s) {
         if (std::any_of(labels.begin(), labels.end(),
-                        [&](const BeaconLabel& l) { return l.colour == systemColours[s]; }))
+                        [&](const Label& l) { return l.kind == Label::Kind::beacon && l.colour == systemColours[s]; }))
             legend.line(systemColours[s], 1.2, "5,4", kindNames[s]);
     }
-    if (std::any_of(labels.begin(), labels.end(), [](const BeaconLabel& l) { return l.colour == beaconColour; }))
+    if (std::any_of(labels.begin(), labels.end(),
+                    [](const Label& l) { return l.kind == Label::Kind::beacon && l.colour == beaconColour; }))
         legend.line(beaconColour, 1.2, "5,4", "beacon, no system on");
 }
 
-int beaconKindCount(const std::vector<BeaconLabel>& labels) {
+int beaconKindCount(const std::vector<Label>& labels) {
     int count = 0;
     for (const char* colour : {systemColours[0], systemColours[1], systemColours[2], beaconColour}) {
-        count += std::any_of(labels.begin(), labels.end(), [&](const BeaconLabel& l) { return l.colour == colour; });
+        count += std::any_of(labels.begin(), labels.end(),
+                             [&](const Label& l) { return l.kind == Label::Kind::beacon && l.colour == colour; });
     }
     return count;
 }
@@ -716,10 +897,18 @@ int beaconKindCount(const std::vector<BeaconLabel>& labels) {
 
 std::string Plot::render(const std::string& title) const {
     Canvas c = makeCanvas({this});
-    const std::vector<BeaconLabel> labels = beaconLabels(c, {this});
+    std::vector<Label> labels = beaconLabels(c, {this});
+    for (std::vector<Label> more : {markLabels(c, *this), keyLabels(c, keys_)}) {
+        labels.insert(labels.end(), more.begin(), more.end());
+    }
+    placeLabels(c, labels);
     const std::vector<CabElement> rows = usedElements(*this);
     const bool limit = systems_.ps || systems_.p;
-    const int legendLines = 6 + (limit ? 1 : 0) + beaconKindCount(labels) + (rows.empty() ? 0 : 4);
+    const bool permitted =
+        std::any_of(samples_.begin(), samples_.end(), [](const Sample& s) { return !std::isnan(s.permitted); });
+    const int decisionLines =
+        (permitted ? 1 : 0) + (curves_.empty() ? 0 : 1) + (marks_.empty() ? 0 : 1) + (causes_.empty() ? 0 : 1);
+    const int legendLines = 6 + (limit ? 1 : 0) + decisionLines + beaconKindCount(labels) + (rows.empty() ? 0 : 4);
     layOut(c, labelRows(labels), static_cast<int>(rows.size()), legendHeight(legendLines, 2));
     drawPage(c, title, systemsText(systems_) + ". " + scaleText());
     drawBraking(c, samples_);
@@ -730,10 +919,14 @@ std::string Plot::render(const std::string& title) const {
         drawLimitLabels(c, *this);
         c.close();
     }
+    drawTargetCurves(c, *this);
+    drawPermitted(c, *this);
     c.open("speed");
     c.polyline(speedPoints(c, *this), stroke(speedColour, 2.5));
     c.close();
-    drawBeacons(c, labels);
+    drawLabels(c, labels, "beacons", true);
+    drawLabels(c, labels, "marks", false);
+    drawCauses(c, *this);
     drawCabStrip(c, *this, rows);
     c.open("stands", "font-size=\"11\" fill=\"" + std::string(standColour) + "\"");
     drawStands(c, stands_, standColour, true, keys_);
@@ -744,6 +937,10 @@ std::string Plot::render(const std::string& title) const {
         Legend legend(c);
         legend.line(speedColour, 2.5, nullptr, "train speed");
         if (limit) legend.line(limitColour, 2.0, nullptr, "limit bar as the cab shows it");
+        if (permitted) legend.line(permittedColour, 1.8, nullptr, "permitted speed");
+        if (!curves_.empty()) legend.line(systemColours[0], 1.2, nullptr, "a target's own pattern");
+        if (!marks_.empty()) legend.line(inkColour, 0.9, nullptr, "target, limit point, P end");
+        if (!causes_.empty()) legend.dot(causeColour, "intervention: its cause");
         legendBeaconKinds(legend, labels);
         legend.diamond("driver's key");
         legend.square(standColour, "train stands");
@@ -777,7 +974,8 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
     // As many runs as fit beside the plot; the table names them all.
     constexpr size_t shown = 18;
     Canvas c = makeCanvas(plots);
-    const std::vector<BeaconLabel> labels = beaconLabels(c, plots);
+    std::vector<Label> labels = beaconLabels(c, plots);
+    placeLabels(c, labels);
     const int lines = static_cast<int>(std::min(runs.size(), shown)) + 2 + beaconKindCount(labels);
     const int notes = static_cast<int>(notDrawn.size()) + (runs.size() > shown ? 1 : 0);
     layOut(c, labelRows(labels), 0, legendHeight(lines, notes, 20));
@@ -792,15 +990,27 @@ std::string renderRuns(const std::string& title, const std::vector<LabelledPlot>
     c.open("speed");
     for (size_t k = 0; k < runs.size(); ++k) c.polyline(speedPoints(c, *runs[k].plot), stroke(colour(k), 2.0));
     c.close();
-    drawBeacons(c, labels);
+    drawLabels(c, labels, "beacons", true);
+    // A run whose expectations failed ends in a cross.
+    c.open("failed", "stroke=\"" + std::string(failedColour) + "\" stroke-width=\"2.5\"");
+    for (const LabelledPlot& run : runs) {
+        if (!run.expectationsFailed || run.plot->samples().empty()) continue;
+        const Plot::Sample& end = run.plot->samples().back();
+        const double px = c.px(end.x), py = c.py(end.speed);
+        c.svg += "<path d=\"M" + num(px - 6) + "," + num(py - 6) + " l12,12 M" + num(px - 6) + "," + num(py + 6) +
+                 " l12,-12\"/>\n";
+    }
+    c.close();
     c.open("stands", "font-size=\"11\"");
     for (size_t k = 0; k < runs.size(); ++k) drawStands(c, runs[k].plot->stands(), colour(k), false);
     c.close();
     drawFrame(c);
     {
         Legend legend(c, 20);
-        for (size_t k = 0; k < runs.size() && k < shown; ++k)
-            legend.line(colour(k), 2.0, nullptr, escapeXml(runs[k].label));
+        for (size_t k = 0; k < runs.size() && k < shown; ++k) {
+            const bool failed = runs[k].expectationsFailed;
+            legend.line(colour(k), 2.0, nullptr, escapeXml(runs[k].label) + (failed ? ": expectations failed" : ""));
+        }
         if (runs.size() > shown) legend.note("and " + std::to_string(runs.size() - shown) + " more");
         for (const std::string& label : notDrawn) legend.note(escapeXml(label) + ": run failed, not drawn");
         if (limit) legend.line(inkColour, 1.2, "6,3", "its limit bar");

@@ -4,6 +4,7 @@
 // blinking and where sounds started. A sweep draws the runs of all its values on one chart.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "beacon_kinds.h"
 #include "core/records.h"
+#include "plugin/module_view.h"
 
 namespace corvane::sim {
 
@@ -18,8 +20,14 @@ enum class Braking : uint8_t { None, Service, Emergency };
 
 class Plot {
 public:
-    // One frame: where the train was after it, its speed, panel 19 and imposed braking.
-    void sample(double positionM, float speedKmh, int32_t limitBar, Braking braking);
+    // One frame: where the train was after it, its speed, panel 19, imposed braking and the
+    // permitted speed the module supervised (NaN when the module offers no view).
+    void sample(double positionM, float speedKmh, int32_t limitBar, Braking braking, double permittedKmh = NAN);
+    // The module's decisions after that frame: each armed target's pattern, where targets and
+    // limits lie, and where an intervention began with its cause.
+    void decisions(double positionM, float speedKmh, const ModuleView& view);
+    // The permitted speed of VIEW: the lowest governing pattern of Ps and P, those that supervise.
+    static double permittedSpeed(const ModuleView& view);
     void beacon(double positionM, const BeaconRecord& beacon);
     // Where the train came to a stand.
     void stand(double positionM) { stands_.push_back(positionM); }
@@ -48,6 +56,20 @@ public:
         float speed;
         int32_t limitBar;
         Braking braking;
+        double permitted;
+    };
+    // An armed target's pattern along the line, lighter than the governing one.
+    struct Curve {
+        BeaconSystem system;
+        std::vector<std::pair<double, double>> points;  // position, km/h
+    };
+    // A named point of the line: a target, a limit's start, the P end; or the point where an
+    // intervention began (SPEED is then the train's), with its cause.
+    struct Mark {
+        double x;
+        std::string text;
+        BeaconSystem system;
+        double speed = NAN;
     };
     struct Passed {
         double x;
@@ -68,6 +90,9 @@ public:
     const std::vector<Passed>& beacons() const { return beacons_; }
     const std::vector<Key>& keys() const { return keys_; }
     const std::vector<double>& stands() const { return stands_; }
+    const std::vector<Curve>& curves() const { return curves_; }
+    const std::vector<Mark>& marks() const { return marks_; }
+    const std::vector<Mark>& causes() const { return causes_; }
     // The changes of each lamp (panel index) and the sound commands (sound index) of the run.
     const std::map<int, std::vector<Change>>& lamps() const { return lamps_; }
     const std::map<int, std::vector<Change>>& sounds() const { return sounds_; }
@@ -83,6 +108,13 @@ private:
     std::vector<Passed> beacons_;
     std::vector<Key> keys_;
     std::vector<double> stands_;
+    std::vector<Curve> curves_;
+    std::vector<int> openCurve_;      // per target of viewTargets(): its curve being drawn, or -1
+    std::vector<double> lastTarget_;  // per target: its position after the last frame
+    std::vector<Mark> marks_;
+    std::vector<Mark> causes_;
+    double lastPEnd_ = 0.0;
+    int32_t lastDemand_[4] = {};  // Ps, P, Sn and EB brake demands after the last frame
     SystemsOn systems_;
     std::map<int, std::vector<Change>> lamps_;
     std::map<int, std::vector<Change>> sounds_;
@@ -95,6 +127,7 @@ private:
 struct LabelledPlot {
     std::string label;  // NAME = VALUE
     const Plot* plot;   // null: the run failed and is only named
+    bool expectationsFailed = false;
 };
 
 // The SVG text of the runs of a sweep on one chart: each run's speed and limit bar in its own

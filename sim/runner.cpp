@@ -83,6 +83,11 @@ void Runner::note(const std::string& text) {
     if (events_) events_->line(here(), text);
 }
 
+void Runner::explain(const CallContext& call) {
+    if (!explainer_) return;
+    for (const std::string& text : explainer_->after(call)) note("why: " + text);
+}
+
 void Runner::execute(const Command& c) {
     line_ = c.line;
     std::visit([this](const auto& args) { apply(args); }, c.args);
@@ -104,6 +109,13 @@ void Runner::apply(const cmd::Load&) {
             note(text);
     }
     call().Load();
+    if (events_ && module_.view() != nullptr) {
+        explainer_ = std::make_unique<Explainer>(*module_.view());
+    } else if (events_) {
+        note(
+            "the module offers no view of its decisions (the 32-bit Corvane.dll has none): causes are left out of this "
+            "log");
+    }
 }
 
 void Runner::apply(const cmd::Vehicle& v) {
@@ -117,6 +129,7 @@ void Runner::apply(const cmd::Vehicle& v) {
 void Runner::apply(const cmd::Initialize& i) {
     note("Initialize(" + std::to_string(i.mode) + ")");
     call().Initialize(i.mode);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Frame& f) {
@@ -140,17 +153,20 @@ void Runner::apply(const cmd::Brake& b) {
     driverBrake_ = b.notch;
     note("driver: brake notch " + std::to_string(b.notch));
     call().SetBrake(b.notch);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Power& p) {
     driverPower_ = p.notch;
     note("driver: power notch " + std::to_string(p.notch));
     call().SetPower(p.notch);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Reverser& r) {
     note(std::string("driver: reverser ") + reverserName(r.position) + " (" + std::to_string(r.position) + ")");
     call().SetReverser(r.position);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::KeyDown& k) {
@@ -158,26 +174,31 @@ void Runner::apply(const cmd::KeyDown& k) {
     if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
     if (drive_) drive_->key(k.key);
     call().KeyDown(k.key);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::KeyUp& k) {
     note("driver: " + describeKey(k.key) + " released");
     call().KeyUp(k.key);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Horn& h) {
     note("driver: horn");
     call().HornBlow(h.kind);
+    explainDriver();
 }
 
 void Runner::apply(const cmd::DoorOpen&) {
     note("doors open");
     call().DoorOpen();
+    explainDriver();
 }
 
 void Runner::apply(const cmd::DoorClose&) {
     note("doors closed");
     call().DoorClose();
+    explainDriver();
 }
 
 void Runner::apply(const cmd::Signal& s) {
@@ -185,7 +206,7 @@ void Runner::apply(const cmd::Signal& s) {
     call().SetSignal(s.aspect);
 }
 
-void Runner::apply(const cmd::Beacon& b) { sendBeacon(b.beacon.record(), "sent", positionM_); }
+void Runner::apply(const cmd::Beacon& b) { sendBeacon(b.beacon.record(), "sent", positionM_, line_); }
 
 void Runner::apply(const cmd::Version&) {
     int32_t version = call().GetPluginVersion();
@@ -221,7 +242,7 @@ void Runner::apply(const cmd::Train& t) {
 }
 
 void Runner::apply(const cmd::Place& place) {
-    Placed p{place.positionM, place.beacon.record()};
+    Placed p{place.positionM, place.beacon.record(), line_};
     // A place behind the starting point is warned of from the script alone.
     if (p.x >= 0 && p.x <= positionM_) {
         char text[160];
@@ -271,6 +292,22 @@ void Runner::apply(const cmd::Expect& e) {
         case Column::Panel: actual = panel[e.index]; break;
         case Column::Sound: actual = sound[e.index]; break;
         case Column::Position: actual = positionM_; break;
+        case Column::Decision: {
+            const ViewField& field = viewFields()[static_cast<size_t>(e.index)];
+            // The 32-bit DLL has no view: its runs check what the host sees and say, once, what
+            // they leave unchecked.
+            if (module_.view() == nullptr) {
+                if (!decisionsUnchecked_) {
+                    warn(line_, "'expect " + field.name +
+                                    "' and any other expectation about a decision are not checked: the module offers "
+                                    "no view of its decisions (the 32-bit Corvane.dll has none)");
+                }
+                decisionsUnchecked_ = true;
+                return;
+            }
+            actual = field.value(*module_.view());
+            break;
+        }
     }
     ++diagnostics_.checkedExpectations;
     if (holds(e.compare, actual, expected)) return;
@@ -303,6 +340,7 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     positionM_ += static_cast<double>(speedKmh) / 3600.0 * static_cast<double>(int64_t{timeMs} - lastTimeMs_);
     lastTimeMs_ = timeMs;
     speedKmh_ = speedKmh;
+    explain(CallContext::frame(speedKmh));
 
     if (trace_) trace_->row(timeMs, speedKmh, command_, panel_, sound_);
     if (drive_) drive_->frame(timeMs, speedKmh, positionM_, command_, driverBrake_, panel_, sound_);
@@ -317,7 +355,10 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     }
     summarize(speedKmh, braking, stands);
     if (settings_.plot) {
-        plot_.sample(positionM_, speedKmh, panel_[PanelElement::limitBar], braking);
+        const ModuleView* view = module_.view();
+        plot_.sample(positionM_, speedKmh, panel_[PanelElement::limitBar], braking,
+                     view != nullptr ? Plot::permittedSpeed(*view) : NAN);
+        if (view != nullptr) plot_.decisions(positionM_, speedKmh, *view);
         plot_.cab(positionM_, timeMs, panel_, sound_);
     }
     if (stands) {
@@ -357,7 +398,8 @@ void Runner::passBeacons(double from, double to) {
         // from < X <= to
         auto first =
             std::upper_bound(placed_.begin(), placed_.end(), from, [](double x, const Placed& q) { return x < q.x; });
-        for (auto it = first; it != placed_.end() && it->x <= to; ++it) sendBeacon(it->beacon, "passed", it->x);
+        for (auto it = first; it != placed_.end() && it->x <= to; ++it)
+            sendBeacon(it->beacon, "passed", it->x, it->line);
     } else {
         // to < X <= from, nearest first
         auto first = std::lower_bound(placed_.begin(), placed_.end(), to, byX);
@@ -365,18 +407,32 @@ void Runner::passBeacons(double from, double to) {
             std::upper_bound(placed_.begin(), placed_.end(), from, [](double x, const Placed& q) { return x < q.x; });
         for (auto it = last; it != first;) {
             --it;
-            if (it->x > to) sendBeacon(it->beacon, "passed", it->x);
+            if (it->x > to) sendBeacon(it->beacon, "passed", it->x, it->line);
         }
     }
 }
 
-void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x) {
+void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, int line) {
     char at[48];
     std::snprintf(at, sizeof at, " at %.1f m", x);
     note(describeBeacon(beacon) + " " + how + at);
     if (settings_.plot) plot_.beacon(x, beacon);
     if (drive_) drive_->beacon(x, beacon);
     call().SetBeaconData(beacon);
+    // What it set up, by the module's own account; a beacon that no system acts on is worth a
+    // warning, since a layout rarely means one.
+    const std::string idle = whyNoSystemActs(beacon, settings_.systems);
+    if (!idle.empty()) {
+        note("-> no system acts on it (" + idle + ")");
+        warn(line, "the beacon" + std::string(at) + " (type " + std::to_string(beacon.type) +
+                       "): no system acts on it (" + idle + ")");
+        if (explainer_) explainer_->after(CallContext::beaconAt(&beacon, x, {}));
+        return;
+    }
+    if (!explainer_) return;
+    const std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
+    const std::string effect = explainer_->after(CallContext::beaconAt(&beacon, x, name))[0];
+    note("-> " + name + ": " + effect);
 }
 
 void Runner::drive(const cmd::Drive& d) {

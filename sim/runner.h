@@ -11,6 +11,7 @@
 
 #include "diagnostics.h"
 #include "event_log.h"
+#include "explain.h"
 #include "module_api.h"
 #include "output.h"
 #include "plot.h"
@@ -115,13 +116,17 @@ private:
     void warn(int line, const std::string& message);
     void warnIfTimeGoesBack(int32_t timeMs);
     void passBeacons(double from, double to);
-    void sendBeacon(const BeaconRecord& beacon, const char* how, double x);
+    // LINE: the script line that placed or sent it, for a warning.
+    void sendBeacon(const BeaconRecord& beacon, const char* how, double x, int line);
     // The module's entry points, for the next call: the module's flight recorder has caught up.
     const ModuleApi& call() const {
         module_.waitForRecorder();
         return module_.api();
     }
     void note(const std::string& text);  // an event line at the current time and place
+    // After a call to the module: what its decisions came to, and why, in the event log.
+    void explain(const CallContext& call);
+    void explainDriver() { explain(CallContext::driver()); }
     EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
 
     ScriptSource& source_;
@@ -132,6 +137,7 @@ private:
     LoadedModule module_;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<EventLog> events_;
+    std::unique_ptr<Explainer> explainer_;  // with --events, when the module offers its view
     // The drive report's record, and the event log it reads when no log is written.
     std::unique_ptr<DriveData> drive_;
     Output unwritten_{nullptr, 4096};
@@ -152,6 +158,7 @@ private:
     // Whether a drive came since the last `frame` or `frames` line: the script alone does
     // not tell whether the next frame time goes backwards.
     bool droveSinceFrameLine_ = false;
+    bool decisionsUnchecked_ = false;  // an `expect` about a decision met a module without the view
 
     HandleCommand command_{};  // returned by the last frame
     int32_t lastTimeMs_ = 0;   // time of the last frame
@@ -165,6 +172,7 @@ private:
     struct Placed {
         double x;
         BeaconRecord beacon;
+        int line;  // of the `place` line
     };
     std::vector<Placed> placed_;  // sorted by position
 };

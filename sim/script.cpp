@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "view_fields.h"
+
 namespace corvane::sim {
 
 namespace {
@@ -287,10 +289,20 @@ cmd::Expect parseExpect(int lineNumber, const std::vector<std::string_view>& wor
         e.index = index;
         known = true;
     }
+    if (const ViewField* field = known ? nullptr : findViewField(column)) {
+        e.column = Column::Decision;
+        e.index = static_cast<int>(field - viewFields().data());
+        known = true;
+    }
+    if (!known && column.find('.') != std::string_view::npos) {
+        throw ScriptError(lineNumber, "'expect': unknown decision " + quoted(column) +
+                                          " (such as ps.pattern, p.zone or sn.state: docs/corvane-sim.md "
+                                          "lists every name)");
+    }
     if (!known) {
         throw ScriptError(lineNumber, "'expect': unknown column " + quoted(column) +
                                           " (use t, speed, brake, power, reverser, aux, panel0 to panel255, "
-                                          "sound0 to sound255 or position)");
+                                          "sound0 to sound255, position or a decision such as ps.pattern)");
     }
 
     bool compared = false;
@@ -390,6 +402,7 @@ std::string describeExpectation(const cmd::Expect& e) {
     }
     if (e.column == Column::Panel) column = "panel" + std::to_string(e.index);
     if (e.column == Column::Sound) column = "sound" + std::to_string(e.index);
+    if (e.column == Column::Decision) column = viewFields()[static_cast<size_t>(e.index)].name;
     char value[32];
     std::snprintf(value, sizeof value, "%.9g", e.value);
     return column + " " + compareTexts[static_cast<size_t>(e.compare)] + " " + value;

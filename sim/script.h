@@ -18,8 +18,9 @@ namespace corvane::sim {
 // The stop condition of a `drive` line.
 enum class Until : uint8_t { TimeAtLeast, PositionAtLeast, SpeedAtLeast, SpeedAtMost, Stop };
 
-// What an `expect` line checks: a column of the last trace row, or the train's position.
-enum class Column : uint8_t { Time, Speed, Brake, Power, Reverser, Aux, Panel, Sound, Position };
+// What an `expect` line checks: a column of the last trace row, the train's position, or one of
+// the module's decisions (view_fields.h).
+enum class Column : uint8_t { Time, Speed, Brake, Power, Reverser, Aux, Panel, Sound, Position, Decision };
 enum class Compare : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 // The commands of a script, one type each, with their arguments by name. Real numbers stay in
@@ -108,7 +109,7 @@ struct Drive {
 // Expectations.
 struct Expect {
     Column column{};
-    int index = 0;  // the element of `panel` and `sound`
+    int index = 0;  // the element of `panel` and `sound`; the field of viewFields() of a decision
     Compare compare{};
     double value = 0.0;
 };

@@ -42,9 +42,11 @@ function(corvane_sim_library settings_code)
     sweep.cpp
     trace.cpp
     event_log.cpp
+    explain.cpp
     train.cpp
     plot.cpp
     beacon_kinds.cpp
+    view_fields.cpp
     build_identity.cpp
     ini_explain.cpp
     report/drive_data.cpp

@@ -7,6 +7,7 @@
 #include "plugin/entry_points.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
+#include "plugin/module_view_layout.h"
 #include "plugin/recording.h"
 #include "plugin/sim_hooks.h"
 #include "settings/settings_record.h"
@@ -101,8 +102,13 @@ void CORVANE_CALL SetBeaconData(BeaconRecord beacon) noexcept {
 
 #ifdef CORVANE_SIM_HOOKS_EXPORT
 namespace {
-constexpr SimHooks simHooks{sizeof(SimHooks), nullptr, record::waitForRoom};
-}
+constexpr ModuleView moduleView{
+    sizeof(ModuleView), moduleViewLayout(), &basics, &controls, &statusFlags, &ps, &p, &sn, &eb, &cab};
+
+const ModuleView* viewOfModule() { return &moduleView; }
+
+constexpr SimHooks simHooks{sizeof(SimHooks), viewOfModule, record::waitForRoom};
+}  // namespace
 
 const SimHooks* CorvaneSimHooks() { return &simHooks; }
 #endif

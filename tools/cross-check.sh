@@ -122,10 +122,17 @@ linux_events() {
 pe32_sim() { run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" "$2"; }
 # The event log's first line names the module file; the DLL's name is the one thing there that
 # may differ from the Linux module's, so it is given the Linux name before the comparison.
+# The 32-bit DLL offers no view of the module's decisions: its log says so once and has none of
+# the lines the view gives (`why: ...`, and what each beacon set up, `-> ...`, but for the
+# warning that no system acts on a beacon, which comes from the settings). The Linux log is
+# compared without those lines.
 pe32_events() {
     run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" --events "$2"
     mask_identity "$1"
-    sed -i '1s/^module Corvane\.dll /module Corvane.so /' "$1"
+    sed -i '1s/^module Corvane\.dll /module Corvane.so /; /  the module offers no view of its decisions /d' "$1"
+}
+without_view() {  # LOG: its lines of the module's decisions removed, in place
+    sed -i -E '/^ +[-0-9.]+ +[-0-9.]+ +[-0-9.]+  (why: |-> )/{/-> no system acts on it /!d}' "$1"
 }
 linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked" "$2"; }
 # A prefix of its own in the work folder, no Wine messages, and no offer to install the .NET
@@ -415,7 +422,10 @@ check_shipped_dll() {
     fi
     compare_traces pe32_sim "$work/pe32" "trace of the 32-bit DLL"
     mkdir -p "$work/linux-events"
-    for script in "${event_scripts[@]}"; do linux_events "$work/linux-events/$(basename "$script" .scn)" "$script"; done
+    for script in "${event_scripts[@]}"; do
+        linux_events "$work/linux-events/$(basename "$script" .scn)" "$script"
+        without_view "$work/linux-events/$(basename "$script" .scn)"
+    done
     compare_runs "$work/linux-events" pe32_events "$work/pe32-events" "event log of the 32-bit DLL" \
         "${event_scripts[@]}"
     # The INI cases, read and written by the DLL's own runtime (number parsing and formatting)

@@ -35,8 +35,12 @@ uint8_t systemOfWord(std::string_view word) {
 
 uint8_t eventSystems(const std::string& text) {
     std::string_view rest(text);
-    constexpr std::string_view atEnd = "at the end: ";
-    if (rest.substr(0, atEnd.size()) == atEnd) rest.remove_prefix(atEnd.size());
+    // "at the end: ...", the reasons ("why: Ps emergency brake: ...") and what a beacon set up
+    // ("-> Ps stop coil 80: ...") speak of what follows.
+    for (std::string_view lead :
+         {std::string_view("at the end: "), std::string_view("why: "), std::string_view("-> ")}) {
+        if (rest.substr(0, lead.size()) == lead) rest.remove_prefix(lead.size());
+    }
     if (rest.substr(0, 7) == "driver:") return EventSystems::driver;
     // "beacon type 70 (Ps, Sn) signal ...": the systems that read it.
     if (rest.substr(0, 12) == "beacon type ") {

@@ -12,7 +12,7 @@ struct ModuleView;
 
 struct SimHooks {
     std::uint32_t size;           // sizeof(SimHooks): a reader built against another version checks it
-    const ModuleView* (*view)();  // the read-only view of the module's decisions; null until built
+    const ModuleView* (*view)();  // the read-only view of the module's decisions (plugin/module_view.h)
     // Returns once the flight recorder's ring has room for the records of the next call (at once
     // when no recording runs). The host's frames never wait; a simulator, which is not real time,
     // calls this between calls so that its recordings lose nothing however fast it drives.

@@ -1,9 +1,10 @@
 """Runs corvane-sim with --plot on a drive and checks the chart: well-formed SVG with the speed
-series (and the limit series unless only Sn is on), the beacons named by what they are with
-labels that do not overlap and leader lines that cross no label, the cab strip's rows, imposed
-braking, where the train stood, axes and a legend.
+series (and the limit series unless only Sn is on), the beacons named by what they are, the
+targets, the causes of interventions and the driver's keys, with labels that do not overlap and
+leader lines that cross no label, the cab strip's rows, imposed braking, where the train stood,
+axes and a legend.
 
-usage: check_svg.py SIM MODULE SCRIPT SVG CASE     (CASE: demo, three-systems, p-zone-sn or sn-only)
+usage: check_svg.py SIM MODULE SCRIPT SVG CASE     (CASE: demo, three-systems, p-zone-sn, long-drive or sn-only)
 """
 import subprocess
 import sys
@@ -36,10 +37,11 @@ def text_of(element):
     return "".join(element.itertext())
 
 
-def beacon_labels(root):
-    """Each beacon as (x of its line, label text, label box (left, right, baseline), leader top)."""
+def beacon_labels(root, name="beacons"):
+    """Each beacon (or mark) as (x of its line, label text, label box (left, right, baseline),
+    leader top)."""
     beacons = []
-    for g in group(root, "beacons").findall(NS + "g"):
+    for g in group(root, name).findall(NS + "g"):
         lines = g.findall(NS + "line")
         label = g.find(NS + "text")
         x = float(lines[0].get("x1"))
@@ -101,7 +103,8 @@ def main():
             fail("the text '%s' is off the page" % text_of(element))
 
     beacons = beacon_labels(root)
-    check_beacon_labels(beacons)
+    marks = beacon_labels(root, "marks")
+    check_beacon_labels(beacons + marks)
     rows = cab_rows(root)
 
     if case == "demo":
@@ -109,6 +112,17 @@ def main():
         names = [text for _, text, _, _ in beacons]
         if names != ["Ps stop coil 80", "Ps release coil 103"]:
             fail("the beacons are named %s" % names)
+        # The module's pattern, exactly: it falls from the coil and the brake begins where the
+        # train runs more than 1 km/h over it; the target it brakes towards is named.
+        mark_names = sorted(text for _, text, _, _ in marks)
+        if mark_names != ["Ps long target A", "Ps: 90.00 > 88.99 + 1", "key 3 (reset)"]:
+            fail("the marks are %s" % mark_names)
+        permitted = group(root, "permitted").findall(NS + "polyline")
+        if len(permitted) != 1 or len(points(permitted[0])) < 20:
+            fail("the permitted speed is not one curve of the pattern")
+        target_x = [x for x, text, _, _ in marks if text == "Ps long target A"][0]
+        if not beacons[0][0] < target_x < beacons[1][0]:
+            fail("the long target is not marked between the coils")
         braking = group(root, "braking").findall(NS + "rect")
         if len(braking) != 1:
             fail("%d braking stretches drawn, expected 1" % len(braking))
@@ -171,6 +185,12 @@ def main():
         zone = rows["P active lamp \u00b7 panel 6"].findall(NS + "rect")
         if len(zone) != 1 or abs(float(zone[0].get("x")) - beacons[0][0]) > 3:
             fail("the P active lamp is not lit from the P transponder on")
+    elif case == "long-drive":
+        # 30 km: the plot widens (at most 2.5 m a pixel) rather than squeezing its labels.
+        if width < 30000 / 2.5:
+            fail("a drive of 30 km is drawn %.0f px wide" % width)
+        if len(beacons) != 40 or len(marks) != 10:
+            fail("%d beacons and %d marks labelled, expected 40 and 10" % (len(beacons), len(marks)))
     elif case == "sn-only":
         if any(g.get("id") == "limit" for g in root.iter(NS + "g")):
             fail("a limit line is drawn with only Sn on")

@@ -1,6 +1,6 @@
 """Runs corvane-sim --sweep with --plot and checks the chart: well-formed SVG with one speed
-curve and one limit bar per run, each run in its own colour, a mark for every stop, and the
-runs named in the legend.
+curve and one limit bar per run, each run in its own colour, a mark for every stop, a cross
+for every run whose expectations failed, and the runs named in the legend.
 
 usage: check_sweep_svg.py SIM MODULE SCRIPT RANGE SVG RUNS STOPS
 """
@@ -36,10 +36,17 @@ def main():
     marks = group(root, "stands").findall(".//" + NS + "rect")
     if len(marks) != stops:
         fail("%d stops marked, expected %d" % (len(marks), stops))
+    # A run whose expectations failed ends in a cross and says so in the legend.
+    failed = [line.split()[0] for line in run.stdout.splitlines()[1:] if "FAILED" in line]
+    crosses = group(root, "failed").findall(NS + "path")
+    if len(crosses) != len(failed):
+        fail("%d runs marked as failed, expected %d" % (len(crosses), len(failed)))
     name = sweep.split("=")[0]
     legend = " ".join("".join(t.itertext()) for t in group(root, "legend").iter(NS + "text"))
     for line in run.stdout.splitlines()[1:]:
         label = "%s = %s" % (name, line.split()[0])
+        if "FAILED" in line:
+            label += ": expectations failed"
         if label not in legend:
             fail("the legend does not name '%s'" % label)
 

@@ -1,0 +1,113 @@
+// The module's view of its decisions, as corvane-sim reaches it: the built Corvane.so loaded
+// through the platform's loader, its CorvaneSimHooks export, and the fields read from it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "core/records.h"
+#include "module_api.h"
+#include "plugin/module_view_layout.h"
+#include "test_files.h"
+#include "view_fields.h"
+
+namespace corvane::sim {
+namespace {
+
+using testing_files::TempDir;
+
+double field(const ModuleView& view, const char* name) {
+    const ViewField* f = findViewField(name);
+    EXPECT_NE(f, nullptr) << name;
+    return f != nullptr ? f->value(view) : NAN;
+}
+
+// The module loaded from a copy in a fresh folder (so from a fresh state), Ps on by default.
+struct Module {
+    TempDir dir;
+    LoadedModule module{nativeLoader};
+    std::array<int32_t, hostArraySize> panel{};
+    std::array<int32_t, hostArraySize> sound{};
+    int32_t nowMs = 0;
+
+    Module() {
+        const std::string copy = dir.file("Corvane.so");
+        std::filesystem::copy_file(CORVANE_MODULE_PATH, copy);
+        module.load(copy, copy);
+        module.api().Load();
+        module.api().SetVehicleSpec({8, 0, 2, 0, 0});
+        module.api().Initialize(0);
+        module.api().SetReverser(1);
+    }
+    HandleCommand frame(float speedKmh) {
+        VehicleStateRecord state{};
+        state.speed = speedKmh;
+        state.time = nowMs;
+        nowMs += 20;
+        return module.api().Elapse(state, panel.data(), sound.data());
+    }
+};
+
+TEST(ModuleView, TheLinuxModuleOffersItsView) {
+    Module m;
+    ASSERT_NE(m.module.view(), nullptr);
+    EXPECT_EQ(m.module.view()->layout, moduleViewLayout());
+}
+
+TEST(ModuleView, ShowsTheTargetABeaconArmsAndTheDecisionItBrings) {
+    Module m;
+    const ModuleView& view = *m.module.view();
+    m.frame(90.0f);
+    EXPECT_EQ(field(view, "ps.longTargetA"), 0.0);
+    m.module.api().SetBeaconData({70, 0, 0.0f, 80});  // a Ps stop coil
+    const double target = field(view, "ps.longTargetA");
+    EXPECT_EQ(target, field(view, "odometer") + 655.0 - 10.0);
+
+    // The long pattern governs and falls towards the target; the brake comes the frame the
+    // train runs more than 1 km/h over it, as the pattern read in that frame says.
+    int frames = 0;
+    while (field(view, "ps.brake") == 0.0 && frames < 2000) {
+        m.frame(90.0f);
+        ++frames;
+        EXPECT_EQ(field(view, "ps.pattern"), field(view, "ps.longPatternA"));
+        EXPECT_EQ(field(view, "ps.active"), 1.0);
+    }
+    ASSERT_LT(frames, 2000);
+    EXPECT_GT(90.0, field(view, "ps.pattern") + 1.0);
+    EXPECT_LT(field(view, "ps.pattern"), 91.0);
+    EXPECT_EQ(m.frame(90.0f).brake, 9);
+}
+
+TEST(ModuleView, AModuleWithoutTheExtraIsDrivenWithoutAView) {
+    TempDir dir;
+    const std::string copy = dir.file("SimStub.so");
+    std::filesystem::copy_file(CORVANE_BINARY_DIR "/tests/scenarios/stub/SimStub.so", copy);
+    LoadedModule module(nativeLoader);
+    module.load(copy, copy);
+    EXPECT_EQ(module.view(), nullptr);
+}
+
+TEST(ViewFields, EveryNameIsUniqueAndEveryTargetNamesItsFields) {
+    std::set<std::string> names;
+    for (const ViewField& f : viewFields()) EXPECT_TRUE(names.insert(f.name).second) << f.name;
+    EXPECT_EQ(findViewField("ps.nothing"), nullptr);
+    EXPECT_EQ(viewTargets().size(), 5u + 8u + 1u + 10u);
+    for (const ViewTarget& t : viewTargets()) {
+        ASSERT_NE(t.position, nullptr);
+        EXPECT_EQ(t.position->kind, FieldKind::position) << t.position->name;
+        ASSERT_NE(t.pattern, nullptr) << t.position->name;
+        EXPECT_EQ(t.pattern->kind, FieldKind::speed) << t.pattern->name;
+    }
+}
+
+TEST(ViewFields, AStateIsNamedAndANumberCarriesItsUnit) {
+    EXPECT_EQ(findViewField("sn.state")->describe(2), "alarm");
+    EXPECT_EQ(findViewField("p.zone")->describe(1), "P zone holding Sn reset");
+    EXPECT_EQ(findViewField("ps.pattern")->describe(88.5), "88.5 km/h");
+    EXPECT_EQ(findViewField("sn.state")->describe(7), "7");
+}
+
+}  // namespace
+}  // namespace corvane::sim
