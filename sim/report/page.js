@@ -505,7 +505,8 @@
 
   // The module's decisions at the cursor, from its read-only view when the module offers one:
   // the permitted speed, then each system's states, patterns, targets and timers. A value at 0
-  // (no target, no timer) is left out but for the states.
+  // (no target, no timer) is left out but for the states, and so are the pattern and limit of
+  // a target not armed.
   function renderDecisions(frame) {
     const run = state.run;
     let html = '<div class="wide" id="decisions"><h2>The module\'s decisions</h2>';
@@ -515,13 +516,18 @@
     }
     const permitted = valueAt(run.permitted, frame);
     html += '<p id="permitted">permitted speed: <b>' + (permitted === null ? "none supervised" : fmt(permitted, 2) + " km/h") + "</b></p><table>";
-    for (const field of run.decisions) {
+    // A target not armed has no pattern or limit worth showing.
+    const unarmed = new Set();
+    for (const [, position, pattern, limit] of run.targets) {
+      if (valueAt(run.decisions[position].changes, frame) === 0) unarmed.add(pattern).add(limit);
+    }
+    run.decisions.forEach((field, index) => {
       const value = valueAt(field.changes, frame);
-      if (value === 0 && !field.state) continue;
+      if ((value === 0 && !field.state) || unarmed.has(index)) return;
       const governing = /\.pattern$/.test(field.name) && field.name.split(".").length === 2;
       html += '<tr data-field="' + escape(field.name) + '"' + (governing ? ' class="governing"' : "") + "><td>" + escape(field.words) +
         '</td><td class="index">' + escape(field.name) + '</td><td class="state">' + escape(fieldText(field, value)) + "</td></tr>";
-    }
+    });
     return html + "</table></div>";
   }
 
