@@ -1,5 +1,6 @@
 #include "report/drive_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -129,20 +130,24 @@ void DriveData::finish() {
         while (e < events.size() && events[e].frame <= in.from) ++e;
         size_t last = e;
         while (last > 0 && (events[last - 1].systems & supervising) == 0) --last;
-        // Of those lines, the module's reasons with their numbers when it gave any, else the
-        // ones that speak of a brake when there are any: a first frame lights every supervising
-        // lamp too.
+        // Of those lines, the module's reasons with their numbers when it gave any, else all;
+        // of these, the ones that speak of a brake when there are any: a first frame lights
+        // every supervising lamp and warns too.
         constexpr std::string_view why = "why: ";
-        std::vector<std::string_view> said, braking, reasons;
+        std::vector<std::string_view> said, reasons;
         for (size_t k = last; k > 0 && events[k - 1].frame == events[last - 1].frame; --k) {
             if ((events[k - 1].systems & supervising) == 0) continue;
             const std::string_view text = events[k - 1].text;
             said.insert(said.begin(), text);
             if (text.substr(0, why.size()) == why) reasons.insert(reasons.begin(), text.substr(why.size()));
-            if (text.find("brake") != std::string_view::npos) braking.insert(braking.begin(), text);
         }
+        const std::vector<std::string_view>& lines = reasons.empty() ? said : reasons;
+        const bool anyBrake = std::any_of(lines.begin(), lines.end(), [](std::string_view text) {
+            return text.find("brake") != std::string_view::npos;
+        });
         std::string cause;
-        for (std::string_view text : !reasons.empty() ? reasons : !braking.empty() ? braking : said) {
+        for (std::string_view text : lines) {
+            if (anyBrake && text.find("brake") == std::string_view::npos) continue;
             if (!cause.empty()) cause += "; ";
             cause += text;
         }

@@ -79,6 +79,7 @@ TEST_F(Braked, TheModulesReasonIsTheCauseWhenItGaveOne) {
     frame(0);
     frame(0);
     line("why: Ps emergency brake: 90.00 km/h is more than 1 km/h over the pattern 88.99 km/h");
+    line("why: Ps approach warning: 90.00 km/h reached the warning speed 89.98 km/h");
     line("Ps brake lamp on (panel 15 = 1)");
     frame(9);
     drive.finish();
