@@ -340,10 +340,11 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     positionM_ += static_cast<double>(speedKmh) / 3600.0 * static_cast<double>(int64_t{timeMs} - lastTimeMs_);
     lastTimeMs_ = timeMs;
     speedKmh_ = speedKmh;
-    explain(CallContext::frame(speedKmh));
-
     if (trace_) trace_->row(timeMs, speedKmh, command_, panel_, sound_);
-    if (drive_) drive_->frame(timeMs, speedKmh, positionM_, command_, driverBrake_, panel_, sound_);
+    if (drive_) drive_->frame(timeMs, speedKmh, positionM_, command_, driverBrake_, panel_, sound_, module_.view());
+    // The reasons after the frame is kept, so that the report files them under the frame that
+    // decided, beside the lamps it lit.
+    explain(CallContext::frame(speedKmh));
     if (events_) {
         events_->frameChanges(here(), before, command_, panelBefore_, panel_, soundBefore_, sound_, driverBrake_,
                               driverPower_, brakeNotches_);

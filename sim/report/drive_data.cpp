@@ -1,10 +1,14 @@
 #include "report/drive_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "core/cab_elements.h"
+#include "plot.h"
+#include "view_fields.h"
 
 namespace corvane::sim {
 
@@ -13,6 +17,15 @@ namespace {
 // Appends VALUE at FRAME when it differs from the last value kept (or nothing is kept yet).
 void follow(std::vector<FrameChange>& changes, uint32_t frame, int32_t value) {
     if (changes.empty() || changes.back().value != value) changes.push_back({frame, value});
+}
+
+// The same for a value of the view, a NaN equal to a NaN.
+void follow(std::vector<ViewChange>& changes, uint32_t frame, double value) {
+    if (!changes.empty()) {
+        const double last = changes.back().value;
+        if (last == value || (std::isnan(last) && std::isnan(value))) return;
+    }
+    changes.push_back({frame, value});
 }
 
 constexpr uint8_t supervising = EventSystems::ps | EventSystems::p | EventSystems::sn | EventSystems::eb;
@@ -69,7 +82,7 @@ void DriveData::setup(double gauge, int32_t number, const SystemsOn& on) {
 }
 
 void DriveData::frame(int32_t time, float speed, double position, const HandleCommand& command, int32_t driverNotch,
-                      const int32_t* panelNow, const int32_t* soundNow) {
+                      const int32_t* panelNow, const int32_t* soundNow, const ModuleView* view) {
     const auto k = static_cast<uint32_t>(timeMs.size());
     timeMs.push_back(time);
     speedKmh.push_back(speed);
@@ -80,6 +93,12 @@ void DriveData::frame(int32_t time, float speed, double position, const HandleCo
     follow(driverBrake, k, driverNotch);
     for (size_t i = 0; i < panel.size(); ++i) follow(panel[i], k, panelNow[i]);
     for (size_t i = 0; i < sound.size(); ++i) follow(sound[i], k, soundNow[i]);
+    if (view != nullptr) {
+        const std::vector<ViewField>& fields = viewFields();
+        decisions.resize(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) follow(decisions[i], k, fields[i].value(*view));
+        follow(permitted, k, Plot::permittedSpeed(*view));
+    }
 
     // Braking the protection imposed: a brake command above the driver's notch.
     const bool imposed = command.brake > driverNotch;
@@ -111,16 +130,27 @@ void DriveData::finish() {
         while (e < events.size() && events[e].frame <= in.from) ++e;
         size_t last = e;
         while (last > 0 && (events[last - 1].systems & supervising) == 0) --last;
-        // Of those lines, the ones that speak of a brake when there are any: a first frame lights
-        // every supervising lamp too.
-        std::vector<const std::string*> said, braking;
+        // Of those lines, the module's reasons with their numbers when it gave any, else all;
+        // of these, the ones that speak of a brake when there are any: a first frame lights
+        // every supervising lamp and warns too.
+        constexpr std::string_view why = "why: ";
+        std::vector<std::string_view> said, reasons;
         for (size_t k = last; k > 0 && events[k - 1].frame == events[last - 1].frame; --k) {
             if ((events[k - 1].systems & supervising) == 0) continue;
-            said.insert(said.begin(), &events[k - 1].text);
-            if (events[k - 1].text.find("brake") != std::string::npos) braking.insert(braking.begin(), said.front());
+            const std::string_view text = events[k - 1].text;
+            said.insert(said.begin(), text);
+            if (text.substr(0, why.size()) == why) reasons.insert(reasons.begin(), text.substr(why.size()));
         }
+        const std::vector<std::string_view>& lines = reasons.empty() ? said : reasons;
+        const bool anyBrake = std::any_of(lines.begin(), lines.end(), [](std::string_view text) {
+            return text.find("brake") != std::string_view::npos;
+        });
         std::string cause;
-        for (const std::string* text : braking.empty() ? said : braking) cause += (cause.empty() ? "" : "; ") + *text;
+        for (std::string_view text : lines) {
+            if (anyBrake && text.find("brake") == std::string_view::npos) continue;
+            if (!cause.empty()) cause += "; ";
+            cause += text;
+        }
         char where[96];
         const float v = speedKmh[in.from];
         std::snprintf(where, sizeof where, " (at %.1f km/h, %.1f m)", static_cast<double>(v < 0 ? -v : v),

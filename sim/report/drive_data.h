@@ -12,6 +12,7 @@
 #include "beacon_kinds.h"
 #include "core/records.h"
 #include "event_log.h"
+#include "plugin/module_view.h"
 
 namespace corvane::sim {
 
@@ -19,6 +20,13 @@ namespace corvane::sim {
 struct FrameChange {
     uint32_t frame;
     int32_t value;
+};
+
+// A value of the module's view taking effect at a frame; NaN for the permitted speed where no
+// system supervises one.
+struct ViewChange {
+    uint32_t frame;
+    double value;
 };
 
 // The systems an event log line is about, as bits, for the page's filters.
@@ -33,9 +41,10 @@ public:
     void setup(double barFullGauge, int32_t barFullNumber, const SystemsOn& systems);
     void setBrakeNotches(int32_t notches) { brakeNotches = notches; }
 
-    // After each frame: what the module was given and what it answered, the driver's handles.
+    // After each frame: what the module was given and what it answered, the driver's handles,
+    // and its view of its decisions when it offers one (null otherwise).
     void frame(int32_t time, float speed, double position, const HandleCommand& command, int32_t driverBrake,
-               const int32_t* panel, const int32_t* sound);
+               const int32_t* panel, const int32_t* sound, const ModuleView* view = nullptr);
     // An event log line, as the log writes it.
     void event(const EventPlace& at, const std::string& text);
     void beacon(double position, const BeaconRecord& beacon);
@@ -44,7 +53,8 @@ public:
     void expectationFailed(const std::string& message) { failures.push_back({currentFrame(), message}); }
 
     // Once the run is over: each stretch of imposed braking gets its cause from the lines the
-    // supervising systems wrote last up to its first frame (those that speak of a brake, if any).
+    // supervising systems wrote last up to its first frame: the module's reasons (why: ...)
+    // when it gave any, else those that speak of a brake, if any.
     void finish();
 
     struct Event {
@@ -90,6 +100,10 @@ public:
     // writes or reads (panel 0 to 71, sound 0 to 24): the first frame always, then each change.
     std::vector<FrameChange> brake, power, reverser, driverBrake;
     std::vector<std::vector<FrameChange>> panel, sound;
+    // The changes of each field of the module's view, in the order of viewFields(), and of the
+    // permitted speed it supervised (Plot::permittedSpeed); empty when the module offers no view.
+    std::vector<std::vector<ViewChange>> decisions;
+    std::vector<ViewChange> permitted;
 
     std::vector<Event> events;
     std::vector<Beacon> beacons;

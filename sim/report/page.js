@@ -51,6 +51,8 @@
     for (let i = 0; i < run.n; i++) vmax = Math.max(vmax, Math.abs(run.v[i]));
     const limit = raw.panel["19"] || [];
     for (let k = 1; k < limit.length; k += 2) vmax = Math.max(vmax, limit[k] * run.step);
+    const permitted = raw.permitted || [];
+    for (let k = 1; k < permitted.length; k += 2) if (permitted[k] !== null) vmax = Math.max(vmax, permitted[k]);
     run.vmax = vmax;
     run.failureFrames = raw.failures.map((f) => f[0]);
     return run;
@@ -164,6 +166,7 @@
     drawGrid();
     drawBeacons(labels, labelRows);
     drawLimit();
+    drawPatterns();
     drawSpeed();
     drawKeys();
     drawFailures();
@@ -295,6 +298,41 @@
       ctx.lineTo(px(axisValue(Math.max(from, to))), y);
     }
     ctx.stroke();
+  }
+
+  // A line through the changes of LIST (FRAME, VALUE, ...), broken where SHOWN(FRAME) is false
+  // or the value is null; a value holds until the next change.
+  function drawChanges(list, shown) {
+    const run = state.run;
+    ctx.beginPath();
+    let open = false;
+    for (let k = 0; k < list.length; k += 2) {
+      const from = list[k], v = list[k + 1], to = k + 2 < list.length ? list[k + 2] : run.n;
+      if (v === null || !shown(from)) { open = false; continue; }
+      const y = py(v);
+      if (!open) ctx.moveTo(px(axisValue(from)), y); else ctx.lineTo(px(axisValue(from)), y);
+      ctx.lineTo(px(axisValue(Math.max(from, to - 1))), y);
+      open = true;
+    }
+    ctx.stroke();
+  }
+
+  // Each armed target's own pattern, lighter, and the permitted speed the module supervised:
+  // the lowest governing pattern of the systems on.
+  function drawPatterns() {
+    const run = state.run;
+    if (!run.decisions) return;
+    ctx.lineWidth = 1;
+    ctx.globalAlpha = 0.55;
+    for (const [system, position, pattern] of run.targets) {
+      const at = run.decisions[position].changes;
+      ctx.strokeStyle = systemColours[system === "Ps" ? 0 : 1];
+      drawChanges(run.decisions[pattern].changes, (frame) => valueAt(at, frame) !== 0);
+    }
+    ctx.globalAlpha = 1;
+    ctx.strokeStyle = colour("permitted");
+    ctx.lineWidth = 1.8;
+    drawChanges(run.permitted, () => true);
   }
 
   // The speed, every frame in view, drawn as at most four points a pixel column: the first,
@@ -457,18 +495,39 @@
     $("cab").innerHTML = html;
   }
 
-  // The module's decisions at the cursor, from its read-only view when the module offers one.
+  // A value of the view in words: a state by name, a time of the clock in seconds, else the
+  // number with its unit.
+  function fieldText(field, value) {
+    if (field.values && Number.isInteger(value) && value >= 0 && value < field.values.length) return field.values[value];
+    if (field.unit === "ms") return "at " + fmt(value / 1000, 3) + " s";
+    return String(Math.round(value * 100) / 100) + (field.unit ? " " + field.unit : "");
+  }
+
+  // The module's decisions at the cursor, from its read-only view when the module offers one:
+  // the permitted speed, then each system's states, patterns, targets and timers. A value at 0
+  // (no target, no timer) is left out but for the states, and so are the pattern and limit of
+  // a target not armed.
   function renderDecisions(frame) {
     const run = state.run;
-    if (!run.decisions || run.decisions.length === 0) {
-      return '<div class="wide" id="decisions"><h2>The module\'s decisions</h2><p class="note">This run holds no view of the ' +
-        "module's decisions (targets, patterns, states, timers): the module it ran offers none. The cause above comes from the event log.</p></div>";
+    let html = '<div class="wide" id="decisions"><h2>The module\'s decisions</h2>';
+    if (!run.decisions) {
+      return html + '<p class="note">This run holds no view of the module\'s decisions (targets, patterns, states, timers): ' +
+        "the module it ran offers none (the 32-bit Corvane.dll has none). The cause above comes from the event log.</p></div>";
     }
-    let html = '<div class="wide" id="decisions"><h2>The module\'s decisions</h2><table>';
-    for (const field of run.decisions) {
-      const value = valueAt(field.changes, frame) / (field.scale || 1);
-      html += "<tr><td>" + escape(field.name) + '</td><td class="state">' + escape(String(value)) + " " + escape(field.unit || "") + "</td></tr>";
+    const permitted = valueAt(run.permitted, frame);
+    html += '<p id="permitted">permitted speed: <b>' + (permitted === null ? "none supervised" : fmt(permitted, 2) + " km/h") + "</b></p><table>";
+    // A target not armed has no pattern or limit worth showing.
+    const unarmed = new Set();
+    for (const [, position, pattern, limit] of run.targets) {
+      if (valueAt(run.decisions[position].changes, frame) === 0) unarmed.add(pattern).add(limit);
     }
+    run.decisions.forEach((field, index) => {
+      const value = valueAt(field.changes, frame);
+      if ((value === 0 && !field.state) || unarmed.has(index)) return;
+      const governing = /\.pattern$/.test(field.name) && field.name.split(".").length === 2;
+      html += '<tr data-field="' + escape(field.name) + '"' + (governing ? ' class="governing"' : "") + "><td>" + escape(field.words) +
+        '</td><td class="index">' + escape(field.name) + '</td><td class="state">' + escape(fieldText(field, value)) + "</td></tr>";
+    });
     return html + "</table></div>";
   }
 
@@ -575,6 +634,7 @@
     if (run.systems[0] || run.systems[1]) html += item(colour("limit"), "limit bar as a speed (bar × " + run.barGauge + " ÷ " + run.barNumber + " km/h)");
     html += item("rgba(232,67,58,0.35)", "emergency brake imposed") + item("rgba(242,177,52,0.5)", "service brake imposed");
     html += item(systemColours[0], "Ps coil", true) + item(systemColours[1], "P transponder", true) + item(systemColours[2], "Sn beacon", true);
+    if (run.decisions) html += item(colour("permitted"), "permitted speed") + item(systemColours[0], "a target's own pattern (lighter)");
     if (run.failures.length) html += item(colour("fail"), "failed expectation");
     $("legend").innerHTML = html;
   }

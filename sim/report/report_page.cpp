@@ -1,6 +1,7 @@
 #include "report/report_page.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "core/cab_elements.h"
 #include "plot.h"
 #include "report/report_assets.h"
+#include "view_fields.h"
 
 namespace corvane::sim {
 
@@ -37,6 +39,11 @@ public:
         fresh_ = false;
     }
     void value(double v) {
+        if (std::isnan(v)) {  // JSON has no NaN
+            separate();
+            text += "null";
+            return;
+        }
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.10g", v);
         separate();
@@ -130,6 +137,44 @@ void changes(Json& j, std::string_view name, const std::vector<FrameChange>& cha
     });
 }
 
+// FRAME, VALUE, ... of a value of the module's view.
+void viewChanges(Json& j, std::string_view name, const std::vector<ViewChange>& changes) {
+    list(j, name, changes, [&](const ViewChange& c) {
+        j.value(int64_t{c.frame});
+        j.value(c.value);
+    });
+}
+
+// The module's decisions: each field of its view with its name, unit, words and changes, the
+// targets (system and the indices of their fields) and the permitted speed; nothing of them
+// when the module offered no view.
+void decisions(Json& j, const DriveData& d) {
+    if (d.decisions.empty()) return;
+    const std::vector<ViewField>& fields = viewFields();
+    list(j, "decisions", fields, [&](const ViewField& f) {
+        const size_t i = static_cast<size_t>(&f - fields.data());
+        j.open('{');
+        j.member("name", f.name);
+        j.member("unit", std::string_view(f.unit));
+        j.member("words", f.words);
+        j.member("state", int64_t{f.kind == FieldKind::state});
+        if (f.valueNames != nullptr) {
+            j.key("values");
+            j.open('[');
+            for (int n = 0; n < f.valueCount; ++n) j.value(std::string_view(f.valueNames[n]));
+            j.close(']');
+        }
+        viewChanges(j, "changes", d.decisions[i]);
+        j.close('}');
+    });
+    const std::vector<ViewTarget>& targets = viewTargets();
+    auto index = [&](const ViewField* f) { return f == nullptr ? int64_t{-1} : int64_t{f - fields.data()}; };
+    list(j, "targets", targets, [&](const ViewTarget& t) {
+        j.row(std::string_view(t.system), index(t.position), index(t.pattern), index(t.limit));
+    });
+    viewChanges(j, "permitted", d.permitted);
+}
+
 // The elements of a host array that ever showed something other than 0, by index.
 void elementChanges(Json& j, std::string_view name, const std::vector<std::vector<FrameChange>>& elements) {
     j.key(name);
@@ -167,6 +212,7 @@ void run(Json& j, const ReportRun& r) {
     changes(j, "driverBrake", d.driverBrake);
     elementChanges(j, "panel", d.panel);
     elementChanges(j, "sound", d.sound);
+    decisions(j, d);
 
     list(j, "events", d.events, [&](const DriveData::Event& e) {
         j.row(int64_t{e.frame}, int64_t{e.timeMs}, e.positionM, e.speedKmh, int64_t{e.systems}, e.text);

@@ -6,7 +6,8 @@ opens it from the file (no server, no network) and the test works it as a user d
 
 CASE is one of:
   demo       scenarios/demo.scn: the cursor moved by the mouse to the brake onset shows the Ps
-             brake lamp lit, brake command 9 and the cause; a click on an event line moves the
+             brake lamp lit, brake command 9, the module's reason with its numbers and its
+             governing pattern; a click on an event line moves the
              cursor there; the wheel and the keys zoom; the chart switches to time
   recording  the demo recorded by the module (Record=1) and the recording's report: the same
              cab at the brake onset
@@ -125,6 +126,11 @@ def brake_onset_cab(page, expect_cause):
     check("emergency notch 9" in page.one("#cmd-brake").text, "brake command text: " + page.one("#cmd-brake").text)
     cause = page.one("#cause").text
     check("Emergency brake imposed" in cause and expect_cause in cause, "the cause reads: " + cause)
+    # The module's decisions there: the governing Ps pattern the train ran over, bold.
+    pattern = page.one('#decisions tr[data-field="ps.pattern"]')
+    check("Ps governing pattern" in pattern.text and "km/h" in pattern.text, "the governing pattern reads: " + pattern.text)
+    check("governing" in pattern.get_attribute("class").split(), "the governing pattern is not marked")
+    check("km/h" in page.one("#permitted").text, "the permitted speed reads: " + page.one("#permitted").text)
     # One frame before the onset the brake is not yet commanded.
     page.key("\ue012")  # arrow left
     check(page.one("#cmd-brake").get_attribute("data-value") == "0", "the frame before the onset has a brake command")
@@ -151,7 +157,8 @@ def case_demo(sim, module, work, shots):
     page = Page(browser.open_browser(), make_report(sim, module, ["scenarios/demo.scn"],
                                                     os.path.join(work, "demo.html")))
     try:
-        brake_onset_cab(page, "Ps brake lamp on")
+        # The module's reason, with the numbers it compared.
+        brake_onset_cab(page, "over the pattern 88.99 km/h")
         if shots:
             page.key("0")
             page.key("i")
@@ -179,7 +186,7 @@ def case_recording(sim, module, work, shots):
     recording = record_demo(sim, module, work)
     page = Page(browser.open_browser(), make_report(sim, module, [recording], os.path.join(work, "recording.html")))
     try:
-        brake_onset_cab(page, "Ps brake lamp on")
+        brake_onset_cab(page, "over the pattern 88.99 km/h")
         click_event_line(page, "Ps pattern lamp on")
     finally:
         browser.close_browser(page.d)
@@ -196,7 +203,7 @@ def case_sweep(sim, module, work, shots):
         check(page.state()["run"] == 7, "choosing a run did not show it")
         check("V = 130" in options[7].text, "the run is not labelled: " + options[7].text)
         page.js("document.getElementById('chart').focus()")  # the keys go to the chart, not the list
-        brake_onset_cab(page, "Ps brake lamp on")
+        brake_onset_cab(page, "Ps emergency brake: ")
         if shots:
             page.key("0")
             page.d.save_screenshot(os.path.join(shots, "report-sweep.png"))

@@ -75,6 +75,19 @@ TEST_F(Braked, TheCauseIsWhatTheSystemsSaidLastBeforeTheCommand) {
               "Ps brake lamp on (panel 15 = 1); Ps brake sound plays once (sound 13 = 1) (at 90.0 km/h, 1.0 m)");
 }
 
+TEST_F(Braked, TheModulesReasonIsTheCauseWhenItGaveOne) {
+    frame(0);
+    frame(0);
+    line("why: Ps emergency brake: 90.00 km/h is more than 1 km/h over the pattern 88.99 km/h");
+    line("why: Ps approach warning: 90.00 km/h reached the warning speed 89.98 km/h");
+    line("Ps brake lamp on (panel 15 = 1)");
+    frame(9);
+    drive.finish();
+    ASSERT_EQ(drive.interventions.size(), 1u);
+    EXPECT_EQ(drive.interventions[0].cause,
+              "Ps emergency brake: 90.00 km/h is more than 1 km/h over the pattern 88.99 km/h (at 90.0 km/h, 1.0 m)");
+}
+
 TEST_F(Braked, ServiceAndEmergencyAreStretchesOfTheirOwn) {
     frame(0);
     frame(8);  // full service, above the driver's 0
