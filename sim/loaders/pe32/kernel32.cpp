@@ -455,20 +455,6 @@ BOOL WINAPI SetEndOfFile(HANDLE) {
     return 0;
 }
 
-// No reference counts: a module stays until the end of the run anyway.
-BOOL WINAPI GetModuleHandleExA(DWORD flags, const char* name, HANDLE* module) {
-    constexpr DWORD fromAddress = 4;
-    HANDLE found = 0;
-    if ((flags & fromAddress) != 0) {
-        if (Image* image = imageContaining(addressOf(name))) found = image->base();
-        if (found == 0) setLastError(errorModNotFound);
-    } else {
-        found = name == nullptr ? addressOf(&programModule) : moduleNamed(name);
-    }
-    if (module != nullptr) *module = found;
-    return found != 0 ? 1 : 0;
-}
-
 DWORD WINAPI GetTickCount() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -598,7 +584,6 @@ const SystemExport exports[] = {
     EXPORT(GetLocalTime),
     EXPORT(GetModuleFileNameA),
     EXPORT(GetModuleHandleA),
-    EXPORT(GetModuleHandleExA),
     EXPORT(GetModuleHandleW),
     EXPORT(GetPrivateProfileIntA),
     EXPORT(GetPrivateProfileStringA),
