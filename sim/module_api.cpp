@@ -28,6 +28,9 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
             const ModuleView* view = hooks->view();
             if (view != nullptr && view->size >= sizeof(ModuleView) && view->layout == moduleViewLayout()) view_ = view;
         }
+        if (view_ != nullptr && hooks->size >= offsetof(SimHooks, settleView) + sizeof hooks->settleView) {
+            settleView_ = hooks->settleView;
+        }
         if (hooks != nullptr && hooks->size >= offsetof(SimHooks, waitForRecorder) + sizeof hooks->waitForRecorder) {
             waitForRecorder_ = hooks->waitForRecorder;
         }
@@ -40,6 +43,7 @@ void LoadedModule::unload() {
     api_ = ModuleApi{};
     view_ = nullptr;
     waitForRecorder_ = nullptr;
+    settleView_ = nullptr;
 }
 
 }  // namespace corvane::sim

@@ -31,7 +31,11 @@ public:
     const ModuleApi& api() const { return api_; }
     // The module's decisions after the last call, when the module offers them (not the 32-bit
     // Windows DLL, nor a module built from other sources of the state records); else null.
-    const ModuleView* view() const { return view_; }
+    // Settled first: the values the frame works out only on demand are brought up to date.
+    const ModuleView* view() const {
+        if (settleView_ != nullptr) settleView_();
+        return view_;
+    }
     // Between two calls: lets the module's flight recorder catch up, when the module has the
     // simulator's extras (the 32-bit Windows DLL and older modules have none).
     void waitForRecorder() const {
@@ -44,6 +48,7 @@ private:
     ModuleApi api_;
     const ModuleView* view_ = nullptr;
     void (*waitForRecorder_)() = nullptr;
+    void (*settleView_)() = nullptr;
 };
 
 }  // namespace corvane::sim

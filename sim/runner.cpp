@@ -85,6 +85,7 @@ void Runner::note(const std::string& text) {
 
 void Runner::explain(const CallContext& call) {
     if (!explainer_) return;
+    module_.view();  // settles what the explainer reads
     for (const std::string& text : explainer_->after(call)) note("why: " + text);
 }
 
@@ -420,6 +421,7 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
     if (settings_.plot) plot_.beacon(x, beacon);
     if (drive_) drive_->beacon(x, beacon);
     call().SetBeaconData(beacon);
+    module_.view();  // settles what the explainer reads
     // What it set up, by the module's own account; a beacon that no system acts on is worth a
     // warning, since a layout rarely means one.
     const std::string idle = whyNoSystemActs(beacon, settings_.systems);

@@ -1,6 +1,7 @@
 // The sixteen entry points the host calls (declared in plugin/entry_points.h). Each hands over
 // to the module's own code, and to the flight recorder while it runs; nothing is reported to
-// the host. The module's code is built without exceptions: none can leave it. Beside them, but
+// the host. The module's code is built without exceptions: none can leave it. A call that may
+// change the module's state first settles what the frames left to be worked out on demand. Beside them, but
 // for the 32-bit Windows DLL, the simulator's extras (plugin/sim_hooks.h).
 #include "plugin/beacons.h"
 #include "plugin/controls.h"
@@ -22,11 +23,13 @@ constexpr int32_t pluginInterfaceVersion = 0x00020000;
 void CORVANE_CALL Load() noexcept {
     SettingValue asRead[readableSettingCount];
     copyReadableSettings(settings, asRead);
+    settleDeferredValues();
     loadSettingsIntoState();
     startRecording(asRead);
 }
 
 void CORVANE_CALL Dispose() noexcept {
+    settleDeferredValues();
     disposeModule();
     record::stop();
 }
@@ -38,11 +41,13 @@ int32_t CORVANE_CALL GetPluginVersion() noexcept {
 
 void CORVANE_CALL SetVehicleSpec(VehicleSpecRecord spec) noexcept {
     recordCall(Kind::vehicle, spec.brakeNotches, spec.checkNotch);
+    settleDeferredValues();
     setVehicleSpec(spec);
 }
 
 void CORVANE_CALL Initialize(int32_t argument) noexcept {
     recordCall(Kind::initialize, argument);
+    settleDeferredValues();
     initializeRun();
 }
 
@@ -55,41 +60,49 @@ HandleCommand CORVANE_CALL Elapse(VehicleStateRecord state, int32_t* panel, int3
 
 void CORVANE_CALL SetPower(int32_t notch) noexcept {
     recordCall(Kind::power, notch);
+    settleDeferredValues();
     setPower(notch);
 }
 
 void CORVANE_CALL SetBrake(int32_t notch) noexcept {
     recordCall(Kind::brake, notch);
+    settleDeferredValues();
     setBrake(notch);
 }
 
 void CORVANE_CALL SetReverser(int32_t position) noexcept {
     recordCall(Kind::reverser, position);
+    settleDeferredValues();
     setReverser(position);
 }
 
 void CORVANE_CALL KeyDown(int32_t key) noexcept {
     recordCall(Kind::keyDown, key);
+    settleDeferredValues();
     keyDown(key);
 }
 
 void CORVANE_CALL KeyUp(int32_t key) noexcept {
     recordCall(Kind::keyUp, key);
+    settleDeferredValues();
     keyUp(key);
 }
 
 void CORVANE_CALL HornBlow(int32_t horn) noexcept {
     recordCall(Kind::horn, horn);
+    settleDeferredValues();
     hornBlow();
 }
 
 void CORVANE_CALL DoorOpen() noexcept {
     recordCall(Kind::doorOpen);
+    settleDeferredValues();
     doorOpen();
 }
 
 void CORVANE_CALL DoorClose() noexcept {
     recordCall(Kind::doorClose);
+    settleDeferredValues();
     doorClose();
 }
 
@@ -97,6 +110,7 @@ void CORVANE_CALL SetSignal(int32_t signal) noexcept { recordCall(Kind::signal, 
 
 void CORVANE_CALL SetBeaconData(BeaconRecord beacon) noexcept {
     recordCall(Kind::beacon, beacon.type, beacon.signal, record::floatBits(beacon.distance), beacon.optional);
+    settleDeferredValues();
     setBeaconData(beacon);
 }
 
@@ -107,7 +121,7 @@ constexpr ModuleView moduleView{
 
 const ModuleView* viewOfModule() { return &moduleView; }
 
-constexpr SimHooks simHooks{sizeof(SimHooks), viewOfModule, record::waitForRoom};
+constexpr SimHooks simHooks{sizeof(SimHooks), viewOfModule, record::waitForRoom, settleDeferredValues};
 }  // namespace
 
 const SimHooks* CorvaneSimHooks() { return &simHooks; }

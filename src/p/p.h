@@ -18,6 +18,7 @@ void pToggleOverride();  // key 4; its 60 s deadline is armed by the next frame
 // Frame phases, in frame order.
 void pEmergencySoundEdge(bool psAlsoBrakes);  // phase 2, before the commands are formed
 void pPatternCurves();                        // phase 8: stop-target and slot patterns
+void pSettleDeferred();                       // each slot's own pattern, left by the frame while every slot lies ahead
 bool pEndReached();                           // phase 9: the P end passed, or the status flag holds P reset
 void pClear();                                // phase 9, once the end is reached
 void pSupervise();                            // phase 11, only while pEnabled is not 0

@@ -130,6 +130,8 @@ void pPatternCurves() {
     for (int i = 2; i < pSlotCount; ++i) lastingSlotPatterns(p.pSlots[i], k);
 }
 
+void pSettleDeferred() {}
+
 // The P end is passed, or the status flag (the previous frame's) holds P reset.
 bool pEndReached() {
     const bool endPassed = p.pEndM != 0.0 && basics.odometer > p.pEndM;

@@ -62,6 +62,11 @@ void resetOneShotSounds() {
     cabOneShotSoundsSent();
 }
 
+void settleDeferredValues() {
+    psSettleDeferred();
+    pSettleDeferred();
+}
+
 // The phases in their fixed order. Every effect one system has on another is called from
 // here, so this is the one place that shows how the systems are coupled within a frame.
 HandleCommand runFrame(const VehicleStateRecord& state, int32_t* panel, int32_t* sound) {

@@ -17,6 +17,11 @@ struct SimHooks {
     // when no recording runs). The host's frames never wait; a simulator, which is not real time,
     // calls this between calls so that its recordings lose nothing however fast it drives.
     void (*waitForRecorder)();
+    // Works out the values the frame leaves to be worked out on demand (each target's own
+    // patterns while every target lies ahead: the governing speeds need only the lowest of them),
+    // exactly as they would stand had the frame worked them out. Call it before reading the view;
+    // the module's decisions are the same whether or not it is called.
+    void (*settleView)();
 };
 
 }  // namespace corvane

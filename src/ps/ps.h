@@ -21,8 +21,9 @@ void psAdvanceCodeDistance(double stepM);          // phase 1: the distance sinc
 void psWrongDirectionCheck(float signedSpeedKmh);  // phase 4
 void psFrameValues(bool pStopTargetSet);           // phase 5: gradients, decelerations, idle lift
 void psPatternCurves();                            // phase 6
-void psCutOutClearing();                           // phase 7
-void psGoverningSpeeds();                          // phase 10
+void psSettleDeferred();   // each target's own pattern, left by the frame while every target lies ahead
+void psCutOutClearing();   // phase 7
+void psGoverningSpeeds();  // phase 10
 // Phase 12. While P is active and not overridden, Ps leaves it room above P's pattern.
 void psSupervise(double pPatternKmh, bool pActiveNotOverridden);
 void psOneShotSoundsSent();  // phase 15: its one-shot sound commands become "unchanged"

@@ -210,6 +210,8 @@ void psCutOutClearing() {
     ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
 }
 
+void psSettleDeferred() {}
+
 void psGoverningSpeeds() {
     double pattern = basics.maxSpeedKmh;
     double warn = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
