@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "host_os.h"
 #include "plugin/module_view_layout.h"
 
 namespace corvane::sim {
@@ -18,8 +19,10 @@ bool offers(const SimHooks* hooks, Member SimHooks::*member, std::size_t offset)
 
 KeptModule::~KeptModule() {
     if (library_ != nullptr) loader_.close(library_);
+    if (folder.empty()) return;
     std::error_code ec;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    std::filesystem::remove_all(folder, ec);
+    os::removeOnSignal({});
 }
 
 void LoadedModule::load(const std::string& path, const std::string& shownPath) {

@@ -66,7 +66,8 @@ public:
             fs::remove_all(path_, ec);
         }
         path_.clear();
-        os::removeOnSignal({});
+        // A shared folder stays to be removed on a signal until the batch removes it.
+        if (!shared_) os::removeOnSignal({});
     }
     ~RunFolder() { close(); }
 

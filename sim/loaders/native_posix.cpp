@@ -5,6 +5,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -28,6 +29,16 @@ struct Kept {
     int opens = 0;
     std::vector<Stretch> stretches;
 };
+
+// Copies module memory byte by byte, unseen by AddressSanitizer: in a sanitizer build the
+// module's writable segments hold the poisoned zones it puts around each variable, which are
+// the module's and are copied with the rest.
+__attribute__((no_sanitize("address"))) void copyBytes(unsigned char* to, const unsigned char* from, size_t size) {
+    // Volatile, so that the loop is not turned into a call of memcpy, which is checked.
+    volatile unsigned char* out = to;
+    const volatile unsigned char* in = from;
+    for (size_t i = 0; i < size; ++i) out[i] = in[i];
+}
 
 std::map<void*, Kept>& kept() {
     static std::map<void*, Kept> modules;
@@ -67,7 +78,8 @@ int collectStretches(dl_phdr_info* info, size_t, void* data) {
         if (from >= lockedFrom && from < lockedTo) from = lockedTo < to ? lockedTo : to;
         if (from >= to) continue;
         auto* at = reinterpret_cast<unsigned char*>(from);
-        search.stretches->push_back({at, std::vector<unsigned char>(at, at + (to - from))});
+        Stretch& s = search.stretches->emplace_back(Stretch{at, std::vector<unsigned char>(to - from)});
+        copyBytes(s.bytes.data(), at, s.bytes.size());
     }
     return 1;
 }
@@ -114,7 +126,7 @@ bool stillLoaded(const std::string& path) {
 bool rewind(void* module) {
     const auto found = kept().find(module);
     if (found == kept().end() || found->second.opens != 1 || found->second.stretches.empty()) return false;
-    for (const Stretch& s : found->second.stretches) std::memcpy(s.at, s.bytes.data(), s.bytes.size());
+    for (const Stretch& s : found->second.stretches) copyBytes(s.at, s.bytes.data(), s.bytes.size());
     return true;
 }
 
