@@ -438,6 +438,7 @@ int explainIniFile(const Options& options, const ModuleLoader& loader) {
 int checkAll(const Options& options, const ModuleLoader& loader) {
     const fs::path module = modulePath(options, loader);
     Output none(stdout, 0);  // the runs write no trace
+    KeptModule kept(loader);
     int passed = 0, failed = 0;
     for (const std::string& scriptName : options.scripts) {
         std::string error;
@@ -447,6 +448,7 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
             verdict = scriptName + ": cannot read the script: " + error;
         } else {
             const RunRequest request{.loader = &loader,
+                                     .kept = &kept,
                                      .scriptName = scriptName,
                                      .source = &source,
                                      .module = module,

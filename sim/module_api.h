@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "loaders/module_loader.h"
@@ -15,10 +16,39 @@ namespace corvane::sim {
 // The sixteen entry points, named and typed by the module's own list of them.
 using ModuleApi = EntryPointTable;
 
-// The loaded library; unloaded when this object goes.
+// A module kept loaded from run to run, as --check keeps it for its scripts: unloading a
+// library costs more than a short script's whole run. Between two runs the module runs what
+// unloading it runs (SimHooks::unloading), its memory is put back as loading left it
+// (ModuleLoader::rewind), and at the next load it runs what loading runs again
+// (SimHooks::loadingAgain), in a run folder of the same path: what a fresh load there gives.
+// Kept only where the loader can put the memory back and the module offers both hooks;
+// otherwise each run loads and unloads its own.
+class KeptModule {
+public:
+    explicit KeptModule(const ModuleLoader& loader) : loader_(loader) {}
+    KeptModule(const KeptModule&) = delete;
+    KeptModule& operator=(const KeptModule&) = delete;
+    ~KeptModule();
+
+    bool holds() const { return library_ != nullptr; }
+    // The folder every run of the batch runs in (made by the first), emptied after each run.
+    std::filesystem::path folder;
+    // Set once a run could not keep its module: the platform's loader knows a library by its
+    // path too, so the runs after it load their own, each in a folder of its own.
+    bool off = false;
+
+private:
+    friend class LoadedModule;
+    const ModuleLoader& loader_;
+    void* library_ = nullptr;
+    std::string path_;
+    const SimHooks* hooks_ = nullptr;
+};
+
+// The loaded library; unloaded when this object goes (or handed back to KEPT, when given).
 class LoadedModule {
 public:
-    explicit LoadedModule(const ModuleLoader& loader) : loader_(loader) {}
+    explicit LoadedModule(const ModuleLoader& loader, KeptModule* kept = nullptr) : loader_(loader), kept_(kept) {}
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
     ~LoadedModule() { unload(); }
@@ -43,8 +73,13 @@ public:
     }
 
 private:
+    bool canBeKept() const;
+
     const ModuleLoader& loader_;
+    KeptModule* kept_;
     void* library_ = nullptr;
+    std::string path_;
+    const SimHooks* hooks_ = nullptr;
     ModuleApi api_;
     const ModuleView* view_ = nullptr;
     void (*waitForRecorder_)() = nullptr;

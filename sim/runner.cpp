@@ -34,7 +34,11 @@ bool holds(Compare compare, double actual, double expected) {
 }  // namespace
 
 Runner::Runner(ScriptSource& source, const RunSettings& settings, Output& out, Diagnostics& diagnostics)
-    : source_(source), settings_(settings), out_(out), diagnostics_(diagnostics), module_(*settings.loader) {
+    : source_(source),
+      settings_(settings),
+      out_(out),
+      diagnostics_(diagnostics),
+      module_(*settings.loader, settings.kept) {
     if (settings_.report == Report::Events) events_ = std::make_unique<EventLog>(out, settings_.moduleFile);
     if (settings_.report == Report::Trace) trace_ = std::make_unique<TraceWriter>(out);
     if (settings_.drive) {

@@ -41,10 +41,11 @@ enum class Report : uint8_t { Trace, Events, Nothing };
 struct RunSettings {
     // How the program loads a module.
     const ModuleLoader* loader = nullptr;
-    std::string modulePath;    // the copy in the run folder
-    std::string moduleSource;  // the module as the user named it, for messages
-    std::string iniPath;       // the INI file beside it
-    std::string moduleFile;    // its file name, for the event log
+    KeptModule* kept = nullptr;  // the module kept loaded between runs, or null: a run loads its own
+    std::string modulePath;      // the copy in the run folder
+    std::string moduleSource;    // the module as the user named it, for messages
+    std::string iniPath;         // the INI file beside it
+    std::string moduleFile;      // its file name, for the event log
     Report report = Report::Trace;
     bool plot = false;   // collect the chart
     bool drive = false;  // keep the whole run for the drive report

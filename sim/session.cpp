@@ -19,9 +19,13 @@ namespace {
 // the user asked to keep it.
 class RunFolder {
 public:
-    explicit RunFolder(const std::string& keep) : keep_(!keep.empty()) {
+    // A folder of its own, or KEEP, or the one the runs of a batch share (emptied when closed).
+    RunFolder(const std::string& keep, KeptModule* shared)
+        : keep_(!keep.empty()), shared_(shared != nullptr && !shared->off) {
         std::error_code ec;
-        if (keep_) {
+        if (shared_ && !shared->folder.empty()) {
+            path_ = shared->folder;
+        } else if (keep_) {
             path_ = fs::absolute(keep, ec);
             if (fs::exists(path_, ec) && !fs::is_empty(path_, ec)) {
                 throw Failure{exitRunFailed, "the --keep folder " + keep + " exists and is not empty"};
@@ -33,6 +37,7 @@ public:
             std::string made = os::makeRunFolder(error);
             if (made.empty()) throw Failure{exitRunFailed, "cannot create a run folder: " + error};
             path_ = made;
+            if (shared_) shared->folder = path_;
         }
         os::removeOnSignal(keep_ ? std::string() : path_.string());
     }
@@ -52,9 +57,17 @@ public:
         std::error_code ec;
         if (entered_) fs::current_path(original_, ec);
         entered_ = false;
-        if (!keep_ && !path_.empty()) fs::remove_all(path_, ec);
+        if (shared_) {
+            // The next run finds it as empty as a new one.
+            for (fs::directory_iterator entry(path_, ec), end; !ec && entry != end; entry.increment(ec)) {
+                fs::remove_all(entry->path(), ec);
+            }
+        } else if (!keep_ && !path_.empty()) {
+            fs::remove_all(path_, ec);
+        }
         path_.clear();
-        os::removeOnSignal({});
+        // A shared folder stays to be removed on a signal until the batch removes it.
+        if (!shared_) os::removeOnSignal({});
     }
     ~RunFolder() { close(); }
 
@@ -62,6 +75,7 @@ public:
 
 private:
     bool keep_;
+    bool shared_;
     bool entered_ = false;
     fs::path path_;
     fs::path original_;
@@ -131,7 +145,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
 
     std::error_code ec;
     const fs::path& module = request.module;
-    RunFolder folder(request.keep);
+    RunFolder folder(request.keep, request.kept);
     const fs::path copy = copyIntoFolder(module, folder);
     const fs::path iniPath = fs::path(copy).replace_extension(".ini");
     struct {
@@ -150,6 +164,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "./ATS.INI"}, {"", iniPath.string()}});
     const SystemsOn systems{loaded.PsEnabled != 0, loaded.PEnabled != 0, loaded.SnEnabled == 1};
     const RunSettings settings{.loader = request.loader,
+                               .kept = request.kept,
                                .modulePath = copy.string(),
                                .moduleSource = module.string(),
                                .iniPath = iniPath.string(),
@@ -181,7 +196,9 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
             result.status = exitRunFailed;
         }
         runner.unload();
-        if (request.loader->stillLoaded(copy.string())) linkModule = false;
+        // A kept module is meant to stay loaded.
+        const bool kept = request.kept != nullptr && request.kept->holds();
+        if (!kept && request.loader->stillLoaded(copy.string())) linkModule = false;
         result.summary = runner.summary();
         if (request.plot) result.plot = runner.takePlot();
         if (request.drive) result.drive = runner.takeDrive();
@@ -194,7 +211,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
 std::optional<int32_t> moduleVersion(const ModuleLoader& loader, const std::filesystem::path& module,
                                      std::string& error) {
     try {
-        RunFolder folder({});
+        RunFolder folder({}, nullptr);
         const fs::path copy = copyIntoFolder(module, folder);
         folder.enter();
         LoadedModule loaded(loader);

@@ -33,6 +33,8 @@ struct Failure {
 struct RunRequest {
     // How the program loads a module.
     const ModuleLoader* loader = nullptr;
+    // A module kept loaded from run to run, and the run folder they share (--check), or null.
+    KeptModule* kept = nullptr;
     std::string scriptName;          // as the user named it, for messages
     ScriptSource* source = nullptr;  // the script, read twice: checked whole, then run
     std::filesystem::path module;    // absolute, an existing file

@@ -121,7 +121,8 @@ constexpr ModuleView moduleView{
 
 const ModuleView* viewOfModule() { return &moduleView; }
 
-constexpr SimHooks simHooks{sizeof(SimHooks), viewOfModule, record::waitForRoom, settleDeferredValues};
+constexpr SimHooks simHooks{sizeof(SimHooks),     viewOfModule,    record::waitForRoom,
+                            settleDeferredValues, record::abandon, startUpAndAttach};
 }  // namespace
 
 const SimHooks* CorvaneSimHooks() { return &simHooks; }

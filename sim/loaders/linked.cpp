@@ -60,6 +60,6 @@ bool stillLoaded(const std::string&) { return false; }
 
 }  // namespace
 
-const ModuleLoader linkedLoader{"Corvane.so", openModule, findExport, closeModule, stillLoaded};
+const ModuleLoader linkedLoader{"Corvane.so", openModule, findExport, closeModule, stillLoaded, nullptr};
 
 }  // namespace corvane::sim

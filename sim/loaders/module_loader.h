@@ -41,6 +41,10 @@ struct ModuleLoader {
     // Whether the module file at PATH is still loaded in this process after close (a library
     // the platform keeps mapped).
     bool (*stillLoaded)(const std::string& path);
+    // Puts the writable memory of the loaded MODULE back as open left it (after its start-up
+    // and attach routines ran), for running it again without unloading it; false when this
+    // loader cannot (the module must then be closed and opened again). Null: never can.
+    bool (*rewind)(void* module);
 };
 
 extern const ModuleLoader nativeLoader;

@@ -29,6 +29,6 @@ bool stillLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()
 
 }  // namespace
 
-const ModuleLoader nativeLoader{"Corvane.dll", openModule, findExport, closeModule, stillLoaded};
+const ModuleLoader nativeLoader{"Corvane.dll", openModule, findExport, closeModule, stillLoaded, nullptr};
 
 }  // namespace corvane::sim

@@ -6,10 +6,7 @@
 
 namespace {
 
-__attribute__((constructor(300))) void onModuleLoad() {
-    corvane::staticStartup();
-    corvane::attachModule();
-}
+__attribute__((constructor(300))) void onModuleLoad() { corvane::startUpAndAttach(); }
 
 // A host that unloads the module without Dispose: the recording keeps what it has, and the
 // writer thread has returned before the module's code goes away.

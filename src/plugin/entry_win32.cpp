@@ -16,8 +16,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID);
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         corvane::platform::moduleHandle = instance;
-        corvane::staticStartup();
-        corvane::attachModule();
+        corvane::startUpAndAttach();
     }
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) corvane::record::abandonAtUnload();
     return TRUE;

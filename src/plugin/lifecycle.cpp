@@ -49,6 +49,11 @@ bool iniPathForModule(const char* moduleFile, char* out, uint32_t size) {
     return true;
 }
 
+void startUpAndAttach() {
+    staticStartup();
+    attachModule();
+}
+
 void attachModule() {
     char file[modulePathSize];
     attachModuleFile(platform::moduleFilePath(file, sizeof file) ? file : nullptr);

@@ -14,8 +14,9 @@ extern char modulePath[modulePathSize];
 // works out the records folder from it.
 extern char moduleOwnFile[modulePathSize];
 
-void staticStartup();  // builds the settings record and reads ./ATS.INI
-void attachModule();   // finds the INI file beside the module and reads it
+void staticStartup();     // builds the settings record and reads ./ATS.INI
+void attachModule();      // finds the INI file beside the module and reads it
+void startUpAndAttach();  // what loading the module runs: the two above, in this order
 // The attach routine for the module file MODULEFILE (null: unknown). Hosts that link the module's
 // code into themselves call it with the file they loaded.
 void attachModuleFile(const char* moduleFile);

@@ -22,6 +22,13 @@ struct SimHooks {
     // exactly as they would stand had the frame worked them out. Call it before reading the view;
     // the module's decisions are the same whether or not it is called.
     void (*settleView)();
+    // What unloading the module runs, and what loading it runs (start-up, then attach: the INI
+    // files are read). Together they let a simulator that runs many scripts keep one module
+    // loaded: unloading, then the module's memory put back as loading left it, then loading
+    // again, leave the module as a fresh load in the same folder does. The module keeps all its
+    // state in its own memory for this.
+    void (*unloading)();
+    void (*loadingAgain)();
 };
 
 }  // namespace corvane

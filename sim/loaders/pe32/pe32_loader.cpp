@@ -121,6 +121,6 @@ bool stillLoaded(const std::string&) { return false; }
 
 }  // namespace
 
-const ModuleLoader pe32Loader{"Corvane.dll", openModule, findExport, closeModule, stillLoaded};
+const ModuleLoader pe32Loader{"Corvane.dll", openModule, findExport, closeModule, stillLoaded, nullptr};
 
 }  // namespace corvane::sim
