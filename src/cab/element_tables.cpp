@@ -119,50 +119,56 @@ void copyRun(int32_t* array) {
     copyLinks<links, run.first>(array, std::make_index_sequence<run.end - run.first>());
 }
 
-// A sound link as copyLinks writes it; a sound written as "once" is noted for the next
-// frame's settleStartedSounds.
+// A sound link as copyLinks writes it, and the element's bit when it was written as "once",
+// for the next frame's settleStartedSounds.
 template <size_t index>
 uint32_t copySound(int32_t* sound) {
     const int32_t command = *soundLinks[index].variable;
     sound[soundLinks[index].element] = command;
-    return command == SoundCommand::once ? 1u << soundLinks[index].element : 0u;
+    return static_cast<uint32_t>(command == SoundCommand::once) << soundLinks[index].element;
 }
 
 template <size_t first, size_t... i>
-void copySoundLinks(int32_t* sound, std::index_sequence<i...>) {
-    uint32_t started = 0;
-    ((started |= copySound<first + i>(sound)), ...);
-    cab.soundsStarted |= started;
+uint32_t copySoundLinks(int32_t* sound, std::index_sequence<i...>) {
+    return (copySound<first + i>(sound) | ...);
 }
 
+// The group's sounds; returns the elements started.
 template <Group group>
-void copySounds(int32_t* sound) {
+uint32_t copySounds(int32_t* sound) {
     constexpr Run run = runOf(soundLinks, group);
-    copySoundLinks<run.first>(sound, std::make_index_sequence<run.end - run.first>());
+    return copySoundLinks<run.first>(sound, std::make_index_sequence<run.end - run.first>());
 }
 
 template <Group group>
-void copyGroup(int32_t* panel, int32_t* sound) {
+uint32_t copyGroup(int32_t* panel, int32_t* sound) {
     copyRun<panelLinks, group>(panel);
-    copySounds<group>(sound);
+    return copySounds<group>(sound);
 }
 
-}  // namespace
-
+// Every sound element started ("once") in the last frame becomes "unchanged", before the
+// groups are written: a group whose condition no longer holds would otherwise leave the start
+// in the host's array, and a host starts the sound again for every "once" it reads.
 void settleStartedSounds(int32_t* sound) {
     for (uint32_t started = cab.soundsStarted; started != 0; started &= started - 1) {
         sound[std::countr_zero(started)] = SoundCommand::unchanged;
     }
-    cab.soundsStarted = 0;
 }
 
-void writeSnElements(int32_t* panel, int32_t* sound) { copyGroup<Group::sn>(panel, sound); }
-
-void writeEbElements(int32_t* panel, int32_t* sound) {
-    if (basics.ebEnabled == 1) copyGroup<Group::eb>(panel, sound);
+// The Sn group is written in every frame, after the settling, so a start of its own is
+// overwritten by its own group in the next frame whatever it was: it needs no note.
+void writeSnElements(int32_t* panel, int32_t* sound) {
+    copyRun<panelLinks, Group::sn>(panel);
+    copyRun<soundLinks, Group::sn>(sound);
 }
 
-bool writePElements(int32_t* panel, int32_t* sound) {
+uint32_t writeEbElements(int32_t* panel, int32_t* sound) {
+    return basics.ebEnabled == 1 ? copyGroup<Group::eb>(panel, sound) : 0u;
+}
+
+// Panel 2-6 and sounds 2, 23, 4, 6, 7, adding the elements started to STARTED. True when the
+// status flag holds P reset: its lamps are dark then, its sounds not written.
+bool writePElements(int32_t* panel, int32_t* sound, uint32_t& started) {
     if (basics.pEnabled == 0) return false;
     // atcFlag53 is still the previous frame's here: the flags are derived later in the phase.
     if (statusFlags.atcFlag53 != 0) {
@@ -178,13 +184,27 @@ bool writePElements(int32_t* panel, int32_t* sound) {
     panel[E::pActiveLamp] = p.pActive;
     const int32_t west = p.pWest;
     const bool westChimeOnly = west == 2 && p.pWestOn != 0;
-    if (west == 1 || westChimeOnly) copySounds<Group::pChime>(sound);
-    if (!westChimeOnly) copySounds<Group::pBell>(sound);
+    if (west == 1 || westChimeOnly) started |= copySounds<Group::pChime>(sound);
+    if (!westChimeOnly) started |= copySounds<Group::pBell>(sound);
     return false;
 }
 
-void writePsElements(int32_t* panel, int32_t* sound) {
-    if (basics.psEnabled != 0) copyGroup<Group::ps>(panel, sound);
+uint32_t writePsElements(int32_t* panel, int32_t* sound) {
+    return basics.psEnabled != 0 ? copyGroup<Group::ps>(panel, sound) : 0u;
+}
+
+}  // namespace
+
+bool writeSystemElements(int32_t* panel, int32_t* sound) {
+    settleStartedSounds(sound);
+    writeSnElements(panel, sound);
+    // The started elements are gathered in a local and stored once: a store to the host's
+    // arrays might alias the module's state, which would be read back after every element.
+    uint32_t started = writeEbElements(panel, sound);
+    const bool pHeldReset = writePElements(panel, sound, started);
+    started |= writePsElements(panel, sound);
+    cab.soundsStarted = started;
+    return pHeldReset;
 }
 
 }  // namespace corvane

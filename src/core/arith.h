@@ -4,6 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define CORVANE_TRUNCATE_WITH_SSE2 1
+#endif
 
 namespace corvane {
 
@@ -29,6 +35,11 @@ constexpr int32_t abs32(int32_t a) {
 
 // Truncation toward zero; NaN and values outside the 32-bit range give INT32_MIN.
 constexpr int32_t toInt32(double v) {
+#ifdef CORVANE_TRUNCATE_WITH_SSE2
+    // The processor's truncating conversion gives exactly this, INT32_MIN included, in one
+    // instruction; the comparisons below cost four more on every bar of every frame.
+    if (!std::is_constant_evaluated()) return _mm_cvttsd_si32(_mm_set_sd(v));
+#endif
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
