@@ -423,6 +423,64 @@ TEST_F(CabOutputs, PanelSeventyOneShowsTwoForFlagFiftyFour) {
     EXPECT_EQ(statusFlags.atcFlag54, 1);  // holds itself through the mirror
 }
 
+// With every input 0 the status interface takes a short path; any one input set takes the
+// full reading. Either way the flags, the limit and both arrays are what the full reading
+// leaves, whatever ATCdisplay is and whatever the elements read only beside an input hold.
+TEST_F(CabOutputs, QuietStatusInputsGiveWhatTheFullReadingGives) {
+    struct Element {
+        bool sound;
+        int index;
+    };
+    const Element inputs[] = {{false, 52}, {false, 53}, {false, 54}, {false, 57}, {false, 58}, {false, 59},
+                              {false, 61}, {false, 62}, {false, 67}, {false, 70}, {false, 71}, {true, 24}};
+    const Element besideAnInput[] = {{false, 60}, {true, 23}};
+    const int32_t values[] = {1, 2, -1, 655, 1111111, INT32_MIN};
+
+    // Runs both readings on copies of the arrays, from flags that are all set.
+    auto expectSameReading = [this](bool quiet) {
+        EXPECT_EQ(statusInputsQuiet(panel, sound), quiet);
+        int32_t fullPanel[hostArraySize], fullSound[hostArraySize];
+        std::copy(std::begin(panel), std::end(panel), fullPanel);
+        std::copy(std::begin(sound), std::end(sound), fullSound);
+        const StatusFlags allSet{1, 1, 1, 1, 1, 1, 1, 1};
+        statusFlags = allSet;
+        const double fullLimit = readStatusInterfaceInFull(fullPanel, fullSound);
+        const Flags fullFlags = currentFlags();
+        statusFlags = allSet;
+        const double limit = readStatusInterface(panel, sound);
+        EXPECT_EQ(currentFlags(), fullFlags);
+        EXPECT_EQ(limit, fullLimit);
+        for (int i = 0; i < hostArraySize; ++i) {
+            EXPECT_EQ(panel[i], fullPanel[i]) << "panel " << i;
+            EXPECT_EQ(sound[i], fullSound[i]) << "sound " << i;
+        }
+    };
+    auto set = [this](Element e, int32_t value) { (e.sound ? sound : panel)[e.index] = value; };
+
+    for (int32_t atcDisplay : {-1, 0, 1}) {
+        SCOPED_TRACE(testing::Message() << "ATCdisplay " << atcDisplay);
+        SetUp();
+        cab.atcDisplay = atcDisplay;
+        expectSameReading(true);
+        for (int32_t value : values) {
+            for (Element e : inputs) {
+                SCOPED_TRACE(testing::Message() << (e.sound ? "sound " : "panel ") << e.index << " = " << value);
+                SetUp();
+                cab.atcDisplay = atcDisplay;
+                set(e, value);
+                expectSameReading(false);
+            }
+            for (Element e : besideAnInput) {
+                SCOPED_TRACE(testing::Message() << (e.sound ? "sound " : "panel ") << e.index << " = " << value);
+                SetUp();
+                cab.atcDisplay = atcDisplay;
+                set(e, value);
+                expectSameReading(true);
+            }
+        }
+    }
+}
+
 // ---- Status limit ---------------------------------------------------------------------
 
 TEST_F(CabOutputs, StatusLimitFromPanelSixtyInTenths) {
@@ -563,6 +621,42 @@ TEST_F(CabOutputs, StartedSoundSettlesWhenItsGroupStopsBeingWritten) {
         sound[c.element] = untouched;
         write();
         EXPECT_EQ(sound[c.element], untouched);  // the group itself is not written
+    }
+}
+
+// A start is noted for the next frame only: after a frame that started nothing, a "once" the
+// host itself left in the element stays when the group is no longer written.
+TEST_F(CabOutputs, StartIsSettledInTheNextFrameOnly) {
+    const SettleCase cases[] = {
+        {0, 0, Change::statusHold, 4, &p.pBellSound},   {0, 0, Change::statusHold, 6, &p.pEmergencySound},
+        {1, 0, Change::statusHold, 2, &p.pChimeASound}, {2, 1, Change::westOff, 23, &p.pChimeBSound},
+        {2, 0, Change::westOn, 4, &p.pBellSound},       {0, 0, Change::psOff, 10, &ps.psPatternSound},
+        {0, 0, Change::psOff, 13, &ps.psBrakeSound},
+    };
+    for (const SettleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "West " << c.west << ", pWestOn " << int{c.pWestOn} << ", "
+                                        << changeNames[static_cast<int>(c.change)] << ", sound " << c.element);
+        SetUp();
+        enable(1, 1);
+        p.pWest = c.west;
+        p.pWestOn = c.pWestOn;
+        *c.command = 1;
+        write();
+        resetOneShotSounds();
+        write();  // starts nothing
+        ASSERT_EQ(sound[c.element], 2);
+        sound[c.element] = 1;
+        switch (c.change) {
+            case Change::westOn: p.pWestOn = 1; break;
+            case Change::westOff: p.pWestOn = 0; break;
+            case Change::statusHold:
+                statusFlags.atcFlag53 = 1;
+                sound[24] = 10;
+                break;
+            case Change::psOff: basics.psEnabled = 0; break;
+        }
+        write();
+        EXPECT_EQ(sound[c.element], 1);
     }
 }
 
