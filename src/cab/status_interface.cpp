@@ -22,12 +22,14 @@ bool statusInputsQuiet(const int32_t* panel, const int32_t* sound) {
 
 double readStatusInterface(int32_t* panel, const int32_t* sound) {
     // Panel 60 counts only under flag 59, and sound 23 only with panel 61 or 62.
-    if (!statusInputsQuiet(panel, sound)) return readStatusInterfaceInFull(panel, sound);
+    if (!statusInputsQuiet(panel, sound)) [[unlikely]]
+        return readStatusInterfaceInFull(panel, sound);
     statusFlags = StatusFlags{};
     return basics.maxSpeedCapKmh;
 }
 
-double readStatusInterfaceInFull(int32_t* panel, const int32_t* sound) {
+// Out of line, so that the quiet test keeps none of the elements it reads for the full reading.
+[[gnu::noinline]] double readStatusInterfaceInFull(int32_t* panel, const int32_t* sound) {
     const StatusReadBack read = readStatusElements(panel);
     deriveStatusFlags(sound[SoundElement::statusWord], read);
     const double limitKmh = statusLimitKmh(panel, sound, read);
