@@ -1,6 +1,7 @@
 // The panel and sound elements that are plain copies of a system's lamp or sound variable,
 // as tables of (element, variable, group). A group is written as a whole, at its place in the
 // output phase and only while its condition holds.
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/basics.h"
 #include "core/cab_elements.h"
 #include "core/sound_command.h"
+#include "core/sse2.h"
 #include "core/status_flags.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
@@ -106,38 +108,53 @@ constexpr bool elementsFitTheStartedBits() {
 }
 static_assert(elementsFitTheStartedBits());
 
-// Expanded when the module is built into one load and one store per link, each with its
-// element and variable as constants: no table is read in the frame.
+// Expanded when the module is built into loads and stores with each element and variable as
+// constants: no table is read in the frame. Every variable is read before the first element is
+// written: the host's arrays are the host's own memory, but for all the compiler knows a store
+// to them might change the module's state, which would keep it from moving neighbouring
+// variables to neighbouring elements as one block. Returns the values written.
 template <const auto& links, size_t first, size_t... i>
-void copyLinks(int32_t* array, std::index_sequence<i...>) {
-    ((array[links[first + i].element] = *links[first + i].variable), ...);
+std::array<int32_t, sizeof...(i)> copyLinks(int32_t* array, std::index_sequence<i...>) {
+    const std::array<int32_t, sizeof...(i)> values{*links[first + i].variable...};
+    ((array[links[first + i].element] = values[i]), ...);
+    return values;
 }
 
 template <const auto& links, Group group>
-void copyRun(int32_t* array) {
+auto copyRun(int32_t* array) {
     constexpr Run run = runOf(links, group);
-    copyLinks<links, run.first>(array, std::make_index_sequence<run.end - run.first>());
+    return copyLinks<links, run.first>(array, std::make_index_sequence<run.end - run.first>());
 }
 
-// A sound link as copyLinks writes it, and the element's bit when it was written as "once",
-// for the next frame's settleStartedSounds.
-template <size_t index>
-uint32_t copySound(int32_t* sound) {
-    const int32_t command = *soundLinks[index].variable;
-    sound[soundLinks[index].element] = command;
-    return static_cast<uint32_t>(command == SoundCommand::once) << soundLinks[index].element;
+// True when the run of sound links from FIRST holds N links to consecutive elements.
+constexpr bool consecutiveElements(size_t first, size_t n) {
+    for (size_t i = 1; i < n; ++i) {
+        if (soundLinks[first + i].element != soundLinks[first].element + static_cast<int>(i)) return false;
+    }
+    return true;
 }
 
-template <size_t first, size_t... i>
-uint32_t copySoundLinks(int32_t* sound, std::index_sequence<i...>) {
-    return (copySound<first + i>(sound) | ...);
+// The elements of a run of sound links that were written as "once", as bits for the next
+// frame's settleStartedSounds. Four to consecutive elements (the Ps sounds) take one compare
+// of all four and their signs as the bits.
+template <size_t first, size_t n, size_t... i>
+uint32_t startedOf(const std::array<int32_t, n>& commands, std::index_sequence<i...>) {
+#ifdef CORVANE_HAS_SSE2
+    if constexpr (n == 4 && consecutiveElements(first, n)) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(commands.data()));
+        const __m128i once = _mm_cmpeq_epi32(values, _mm_set1_epi32(SoundCommand::once));
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(once))) << soundLinks[first].element;
+    }
+#endif
+    return ((static_cast<uint32_t>(commands[i] == SoundCommand::once) << soundLinks[first + i].element) | ...);
 }
 
 // The group's sounds; returns the elements started.
 template <Group group>
 uint32_t copySounds(int32_t* sound) {
     constexpr Run run = runOf(soundLinks, group);
-    return copySoundLinks<run.first>(sound, std::make_index_sequence<run.end - run.first>());
+    constexpr size_t n = run.end - run.first;
+    return startedOf<run.first>(copyRun<soundLinks, group>(sound), std::make_index_sequence<n>());
 }
 
 template <Group group>

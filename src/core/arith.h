@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define CORVANE_TRUNCATE_WITH_SSE2 1
-#endif
+#include "core/sse2.h"
 
 namespace corvane {
 
@@ -35,7 +32,7 @@ constexpr int32_t abs32(int32_t a) {
 
 // Truncation toward zero; NaN and values outside the 32-bit range give INT32_MIN.
 constexpr int32_t toInt32(double v) {
-#ifdef CORVANE_TRUNCATE_WITH_SSE2
+#ifdef CORVANE_HAS_SSE2
     // The processor's truncating conversion gives exactly this, INT32_MIN included, in one
     // instruction; the comparisons below cost four more on every bar of every frame.
     if (!std::is_constant_evaluated()) return _mm_cvttsd_si32(_mm_set_sd(v));
