@@ -427,13 +427,16 @@ TEST_F(CabOutputs, PanelSeventyOneShowsTwoForFlagFiftyFour) {
 // full reading. Either way the flags, the limit and both arrays are what the full reading
 // leaves, whatever ATCdisplay is and whatever the elements read only beside an input hold.
 TEST_F(CabOutputs, QuietStatusInputsGiveWhatTheFullReadingGives) {
+    // Every input, then the elements read only beside an input: these leave the inputs quiet.
     struct Element {
         bool sound;
         int index;
+        bool input;
     };
-    const Element inputs[] = {{false, 52}, {false, 53}, {false, 54}, {false, 57}, {false, 58}, {false, 59},
-                              {false, 61}, {false, 62}, {false, 67}, {false, 70}, {false, 71}, {true, 24}};
-    const Element besideAnInput[] = {{false, 60}, {true, 23}};
+    const Element elements[] = {{false, 52, true},  {false, 53, true}, {false, 54, true}, {false, 57, true},
+                                {false, 58, true},  {false, 59, true}, {false, 61, true}, {false, 62, true},
+                                {false, 67, true},  {false, 70, true}, {false, 71, true}, {true, 24, true},
+                                {false, 60, false}, {true, 23, false}};
     const int32_t values[] = {1, 2, -1, 655, 1111111, INT32_MIN};
 
     // Runs both readings on copies of the arrays, from flags that are all set.
@@ -455,27 +458,18 @@ TEST_F(CabOutputs, QuietStatusInputsGiveWhatTheFullReadingGives) {
             EXPECT_EQ(sound[i], fullSound[i]) << "sound " << i;
         }
     };
-    auto set = [this](Element e, int32_t value) { (e.sound ? sound : panel)[e.index] = value; };
-
     for (int32_t atcDisplay : {-1, 0, 1}) {
         SCOPED_TRACE(testing::Message() << "ATCdisplay " << atcDisplay);
         SetUp();
         cab.atcDisplay = atcDisplay;
         expectSameReading(true);
         for (int32_t value : values) {
-            for (Element e : inputs) {
+            for (Element e : elements) {
                 SCOPED_TRACE(testing::Message() << (e.sound ? "sound " : "panel ") << e.index << " = " << value);
                 SetUp();
                 cab.atcDisplay = atcDisplay;
-                set(e, value);
-                expectSameReading(false);
-            }
-            for (Element e : besideAnInput) {
-                SCOPED_TRACE(testing::Message() << (e.sound ? "sound " : "panel ") << e.index << " = " << value);
-                SetUp();
-                cab.atcDisplay = atcDisplay;
-                set(e, value);
-                expectSameReading(true);
+                (e.sound ? sound : panel)[e.index] = value;
+                expectSameReading(!e.input);
             }
         }
     }
@@ -618,43 +612,9 @@ TEST_F(CabOutputs, StartedSoundSettlesWhenItsGroupStopsBeingWritten) {
         }
         write();
         EXPECT_EQ(sound[c.element], 2);
-        sound[c.element] = untouched;
-        write();
-        EXPECT_EQ(sound[c.element], untouched);  // the group itself is not written
-    }
-}
-
-// A start is noted for the next frame only: after a frame that started nothing, a "once" the
-// host itself left in the element stays when the group is no longer written.
-TEST_F(CabOutputs, StartIsSettledInTheNextFrameOnly) {
-    const SettleCase cases[] = {
-        {0, 0, Change::statusHold, 4, &p.pBellSound},   {0, 0, Change::statusHold, 6, &p.pEmergencySound},
-        {1, 0, Change::statusHold, 2, &p.pChimeASound}, {2, 1, Change::westOff, 23, &p.pChimeBSound},
-        {2, 0, Change::westOn, 4, &p.pBellSound},       {0, 0, Change::psOff, 10, &ps.psPatternSound},
-        {0, 0, Change::psOff, 13, &ps.psBrakeSound},
-    };
-    for (const SettleCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "West " << c.west << ", pWestOn " << int{c.pWestOn} << ", "
-                                        << changeNames[static_cast<int>(c.change)] << ", sound " << c.element);
-        SetUp();
-        enable(1, 1);
-        p.pWest = c.west;
-        p.pWestOn = c.pWestOn;
-        *c.command = 1;
-        write();
-        resetOneShotSounds();
-        write();  // starts nothing
-        ASSERT_EQ(sound[c.element], 2);
+        // A start the host itself leaves there stays: the group is not written, and the
+        // module's own start was settled once, in the frame after it.
         sound[c.element] = 1;
-        switch (c.change) {
-            case Change::westOn: p.pWestOn = 1; break;
-            case Change::westOff: p.pWestOn = 0; break;
-            case Change::statusHold:
-                statusFlags.atcFlag53 = 1;
-                sound[24] = 10;
-                break;
-            case Change::psOff: basics.psEnabled = 0; break;
-        }
         write();
         EXPECT_EQ(sound[c.element], 1);
     }
