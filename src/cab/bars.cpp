@@ -43,17 +43,21 @@ void writeLimitBar(int32_t* panel, double limitKmh) {
         panel[E::limitBar] = 0;
         return;
     }
-    const bool statusLimitOverruled = (ps.psPatternKmh < limitKmh && psSupervising()) ||
-                                      (p.pPatternKmh < limitKmh && pSupervising()) || cab.atcDisplay == 0 ||
+    // Read once: the branches below would otherwise load them again.
+    const bool psOn = psSupervising();
+    const bool pOn = pSupervising();
+    const double psKmh = ps.psPatternKmh;
+    const double pKmh = p.pPatternKmh;
+    const bool statusLimitOverruled = (psKmh < limitKmh && psOn) || (pKmh < limitKmh && pOn) || cab.atcDisplay == 0 ||
                                       (statusFlags.atcFlag54 != 0 && statusFlags.atcFlag59 == 0 &&
                                        statusFlags.atcFlag71 == 0 && statusFlags.atcFlag70 == 0);
     int32_t bar;
     if (!statusLimitOverruled) {
         bar = barValue(limitKmh);
-    } else if (ps.psPatternKmh >= p.pPatternKmh && pSupervising() && basics.pEnabled != 0) {
-        bar = barValue(p.pPatternKmh);
-    } else if (psSupervising()) {
-        bar = barValue(ps.psPatternKmh);
+    } else if (psKmh >= pKmh && pOn) {
+        bar = barValue(pKmh);
+    } else if (psOn) {
+        bar = barValue(psKmh);
     } else if (basics.pEnabled == 0 && basics.psEnabled == 0) {
         bar = 0;
     } else {

@@ -1,6 +1,7 @@
 // The panel and sound elements that are plain copies of a system's lamp or sound variable,
 // as tables of (element, variable, group). A group is written as a whole, at its place in the
 // output phase and only while its condition holds.
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/basics.h"
 #include "core/cab_elements.h"
 #include "core/sound_command.h"
+#include "core/sse2.h"
 #include "core/status_flags.h"
 #include "eb/eb_state.h"
 #include "p/p_state.h"
@@ -106,63 +108,84 @@ constexpr bool elementsFitTheStartedBits() {
 }
 static_assert(elementsFitTheStartedBits());
 
-// Expanded when the module is built into one load and one store per link, each with its
-// element and variable as constants: no table is read in the frame.
+// Expanded when the module is built into loads and stores with each element and variable as
+// constants: no table is read in the frame. Every variable is read before the first element is
+// written: the host's arrays are the host's own memory, but for all the compiler knows a store
+// to them might change the module's state, which would keep it from moving neighbouring
+// variables to neighbouring elements as one block. Returns the values written.
 template <const auto& links, size_t first, size_t... i>
-void copyLinks(int32_t* array, std::index_sequence<i...>) {
-    ((array[links[first + i].element] = *links[first + i].variable), ...);
+std::array<int32_t, sizeof...(i)> copyLinks(int32_t* array, std::index_sequence<i...>) {
+    const std::array<int32_t, sizeof...(i)> values{*links[first + i].variable...};
+    ((array[links[first + i].element] = values[i]), ...);
+    return values;
 }
 
 template <const auto& links, Group group>
-void copyRun(int32_t* array) {
+auto copyRun(int32_t* array) {
     constexpr Run run = runOf(links, group);
-    copyLinks<links, run.first>(array, std::make_index_sequence<run.end - run.first>());
+    return copyLinks<links, run.first>(array, std::make_index_sequence<run.end - run.first>());
 }
 
-// A sound link as copyLinks writes it; a sound written as "once" is noted for the next
-// frame's settleStartedSounds.
-template <size_t index>
-uint32_t copySound(int32_t* sound) {
-    const int32_t command = *soundLinks[index].variable;
-    sound[soundLinks[index].element] = command;
-    return command == SoundCommand::once ? 1u << soundLinks[index].element : 0u;
+// True when the run of sound links from FIRST holds N links to consecutive elements.
+constexpr bool consecutiveElements(size_t first, size_t n) {
+    for (size_t i = 1; i < n; ++i) {
+        if (soundLinks[first + i].element != soundLinks[first].element + static_cast<int>(i)) return false;
+    }
+    return true;
 }
 
-template <size_t first, size_t... i>
-void copySoundLinks(int32_t* sound, std::index_sequence<i...>) {
-    uint32_t started = 0;
-    ((started |= copySound<first + i>(sound)), ...);
-    cab.soundsStarted |= started;
+// The elements of a run of sound links that were written as "once", as bits for the next
+// frame's settleStartedSounds. Four to consecutive elements (the Ps sounds) take one compare
+// of all four and their signs as the bits.
+template <size_t first, size_t n, size_t... i>
+uint32_t startedOf(const std::array<int32_t, n>& commands, std::index_sequence<i...>) {
+#ifdef CORVANE_HAS_SSE2
+    if constexpr (n == 4 && consecutiveElements(first, n)) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(commands.data()));
+        const __m128i once = _mm_cmpeq_epi32(values, _mm_set1_epi32(SoundCommand::once));
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(once))) << soundLinks[first].element;
+    }
+#endif
+    return ((static_cast<uint32_t>(commands[i] == SoundCommand::once) << soundLinks[first + i].element) | ...);
 }
 
+// The group's sounds; returns the elements started.
 template <Group group>
-void copySounds(int32_t* sound) {
+uint32_t copySounds(int32_t* sound) {
     constexpr Run run = runOf(soundLinks, group);
-    copySoundLinks<run.first>(sound, std::make_index_sequence<run.end - run.first>());
+    constexpr size_t n = run.end - run.first;
+    return startedOf<run.first>(copyRun<soundLinks, group>(sound), std::make_index_sequence<n>());
 }
 
 template <Group group>
-void copyGroup(int32_t* panel, int32_t* sound) {
+uint32_t copyGroup(int32_t* panel, int32_t* sound) {
     copyRun<panelLinks, group>(panel);
-    copySounds<group>(sound);
+    return copySounds<group>(sound);
 }
 
-}  // namespace
-
+// Every sound element started ("once") in the last frame becomes "unchanged", before the
+// groups are written: a group whose condition no longer holds would otherwise leave the start
+// in the host's array, and a host starts the sound again for every "once" it reads.
 void settleStartedSounds(int32_t* sound) {
     for (uint32_t started = cab.soundsStarted; started != 0; started &= started - 1) {
         sound[std::countr_zero(started)] = SoundCommand::unchanged;
     }
-    cab.soundsStarted = 0;
 }
 
-void writeSnElements(int32_t* panel, int32_t* sound) { copyGroup<Group::sn>(panel, sound); }
-
-void writeEbElements(int32_t* panel, int32_t* sound) {
-    if (basics.ebEnabled == 1) copyGroup<Group::eb>(panel, sound);
+// The Sn group is written in every frame, after the settling, so a start of its own is
+// overwritten by its own group in the next frame whatever it was: it needs no note.
+void writeSnElements(int32_t* panel, int32_t* sound) {
+    copyRun<panelLinks, Group::sn>(panel);
+    copyRun<soundLinks, Group::sn>(sound);
 }
 
-bool writePElements(int32_t* panel, int32_t* sound) {
+uint32_t writeEbElements(int32_t* panel, int32_t* sound) {
+    return basics.ebEnabled == 1 ? copyGroup<Group::eb>(panel, sound) : 0u;
+}
+
+// Panel 2-6 and sounds 2, 23, 4, 6, 7, adding the elements started to STARTED. True when the
+// status flag holds P reset: its lamps are dark then, its sounds not written.
+bool writePElements(int32_t* panel, int32_t* sound, uint32_t& started) {
     if (basics.pEnabled == 0) return false;
     // atcFlag53 is still the previous frame's here: the flags are derived later in the phase.
     if (statusFlags.atcFlag53 != 0) {
@@ -178,13 +201,27 @@ bool writePElements(int32_t* panel, int32_t* sound) {
     panel[E::pActiveLamp] = p.pActive;
     const int32_t west = p.pWest;
     const bool westChimeOnly = west == 2 && p.pWestOn != 0;
-    if (west == 1 || westChimeOnly) copySounds<Group::pChime>(sound);
-    if (!westChimeOnly) copySounds<Group::pBell>(sound);
+    if (west == 1 || westChimeOnly) started |= copySounds<Group::pChime>(sound);
+    if (!westChimeOnly) started |= copySounds<Group::pBell>(sound);
     return false;
 }
 
-void writePsElements(int32_t* panel, int32_t* sound) {
-    if (basics.psEnabled != 0) copyGroup<Group::ps>(panel, sound);
+uint32_t writePsElements(int32_t* panel, int32_t* sound) {
+    return basics.psEnabled != 0 ? copyGroup<Group::ps>(panel, sound) : 0u;
+}
+
+}  // namespace
+
+bool writeSystemElements(int32_t* panel, int32_t* sound) {
+    settleStartedSounds(sound);
+    writeSnElements(panel, sound);
+    // The started elements are gathered in a local and stored once: a store to the host's
+    // arrays might alias the module's state, which would be read back after every element.
+    uint32_t started = writeEbElements(panel, sound);
+    const bool pHeldReset = writePElements(panel, sound, started);
+    started |= writePsElements(panel, sound);
+    cab.soundsStarted = started;
+    return pHeldReset;
 }
 
 }  // namespace corvane

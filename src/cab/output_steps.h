@@ -7,20 +7,27 @@
 
 namespace corvane {
 
-// Every sound element started ("once") in the last frame becomes "unchanged", before the
-// groups are written: a group whose condition no longer holds would otherwise leave the start
-// in the host's array, and a host starts the sound again for every "once" it reads.
-void settleStartedSounds(int32_t* sound);
-
-// Element groups copied from the systems' lamp and sound variables.
-void writeSnElements(int32_t* panel, int32_t* sound);  // panel 0, 1; sounds 0, 1, 8, 20, 21, 22
-void writeEbElements(int32_t* panel, int32_t* sound);  // panel 10, sound 3
-// Panel 2-6; sounds 2, 23, 4, 6, 7. True when the status flag holds P reset.
-bool writePElements(int32_t* panel, int32_t* sound);
-void writePsElements(int32_t* panel, int32_t* sound);  // panel 11-15; sounds 10-13
+// The lamps and sounds copied from the systems' variables, group by group under each group's
+// condition (panel 0-6, 10-15; sounds 0-4, 6-8, 10-13, 20-23), after the sounds started
+// ("once") in the last frame became "unchanged". True when the status flag that holds P reset
+// (the previous frame's) kept P's lamps and sounds dark.
+bool writeSystemElements(int32_t* panel, int32_t* sound);
 
 // Panel 18.
 void writeSpeedBar(int32_t* panel);
+
+// The status interface: the flags and the status limit from the elements read back, then the
+// flags mirrored to panel 52-59, 70, 71 when ATCdisplay is not 0. Returns the status limit.
+double readStatusInterface(int32_t* panel, const int32_t* sound);
+
+// True when every element the status interface reads is 0 (panel 52-54, 57-59, 61, 62, 67,
+// 70, 71 and sound 24): every flag is then 0, the limit PsMaxspeed and the mirror writes
+// only the 0s the elements hold, so readStatusInterface needs none of the steps below.
+bool statusInputsQuiet(const int32_t* panel, const int32_t* sound);
+
+// The reading step by step, whatever the inputs: what readStatusInterface does unless they
+// are quiet.
+double readStatusInterfaceInFull(int32_t* panel, const int32_t* sound);
 
 // The panel elements the status flags are read back from, as they stand before the mirror.
 struct StatusReadBack {

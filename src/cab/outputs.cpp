@@ -3,24 +3,15 @@
 #include "cab/cab.h"
 #include "cab/cab_state.h"
 #include "cab/output_steps.h"
-#include "core/cab_elements.h"
 #include "core/sound_command.h"
 
 namespace corvane {
 
 bool writeOutputs(int32_t* panel, int32_t* sound) {
-    settleStartedSounds(sound);
-    writeSnElements(panel, sound);
-    writeEbElements(panel, sound);
     reverserAndAux();
-    const bool pHeldReset = writePElements(panel, sound);
-    writePsElements(panel, sound);
+    const bool pHeldReset = writeSystemElements(panel, sound);
     writeSpeedBar(panel);
-    const StatusReadBack read = readStatusElements(panel);
-    deriveStatusFlags(sound[SoundElement::statusWord], read);
-    const double limitKmh = statusLimitKmh(panel, sound, read);
-    mirrorStatusFlags(panel);
-    writeLimitBar(panel, limitKmh);
+    writeLimitBar(panel, readStatusInterface(panel, sound));
     return pHeldReset;
 }
 

@@ -13,6 +13,30 @@ namespace {
 using E = PanelElement;
 }  // namespace
 
+bool statusInputsQuiet(const int32_t* panel, const int32_t* sound) {
+    return (panel[E::statusFlag52] | panel[E::statusFlag53] | panel[E::statusFlag54] | panel[E::statusFlag57] |
+            panel[E::statusFlag58] | panel[E::statusFlag59] | panel[E::sound23Limit61] | panel[E::sound23Limit62] |
+            panel[E::statusLimit67] | panel[E::statusFlag70] | panel[E::statusFlag71] |
+            sound[SoundElement::statusWord]) == 0;
+}
+
+double readStatusInterface(int32_t* panel, const int32_t* sound) {
+    // Panel 60 counts only under flag 59, and sound 23 only with panel 61 or 62.
+    if (!statusInputsQuiet(panel, sound)) [[unlikely]]
+        return readStatusInterfaceInFull(panel, sound);
+    statusFlags = StatusFlags{};
+    return basics.maxSpeedCapKmh;
+}
+
+// Out of line, so that the quiet test keeps none of the elements it reads for the full reading.
+[[gnu::noinline]] double readStatusInterfaceInFull(int32_t* panel, const int32_t* sound) {
+    const StatusReadBack read = readStatusElements(panel);
+    deriveStatusFlags(sound[SoundElement::statusWord], read);
+    const double limitKmh = statusLimitKmh(panel, sound, read);
+    mirrorStatusFlags(panel);
+    return limitKmh;
+}
+
 StatusReadBack readStatusElements(const int32_t* panel) {
     return {panel[E::statusFlag52], panel[E::statusFlag53], panel[E::statusFlag54], panel[E::statusFlag57],
             panel[E::statusFlag58], panel[E::statusFlag59], panel[E::statusFlag70], panel[E::statusFlag71]};

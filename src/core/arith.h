@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "core/sse2.h"
 
 namespace corvane {
 
@@ -29,6 +32,11 @@ constexpr int32_t abs32(int32_t a) {
 
 // Truncation toward zero; NaN and values outside the 32-bit range give INT32_MIN.
 constexpr int32_t toInt32(double v) {
+#ifdef CORVANE_HAS_SSE2
+    // The processor's truncating conversion gives exactly this, INT32_MIN included, in one
+    // instruction; the comparisons below cost four more on every bar of every frame.
+    if (!std::is_constant_evaluated()) return _mm_cvttsd_si32(_mm_set_sd(v));
+#endif
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(v);
 }

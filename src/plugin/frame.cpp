@@ -1,6 +1,8 @@
 #include "plugin/frame.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "cab/cab.h"
 #include "cab/cab_state.h"
@@ -20,6 +22,19 @@ namespace {
 // A pair window shrinks by the step while open; one the step overshoots is negative for one
 // frame and 0 from the next.
 double advanceWindow(double window, double stepM) { return window > 0.0 ? window - stepM : 0.0; }
+
+// The three pair windows; all closed (+0.0, the one value the step leaves as it is), they cost
+// one test.
+void advanceWindows(double stepM) {
+    Basics& b = basics;
+    if ((std::bit_cast<uint64_t>(b.snWindowAM) | std::bit_cast<uint64_t>(b.snWindowBM) |
+         std::bit_cast<uint64_t>(b.snWindowCM)) == 0) {
+        return;
+    }
+    b.snWindowAM = advanceWindow(b.snWindowAM, stepM);
+    b.snWindowBM = advanceWindow(b.snWindowBM, stepM);
+    b.snWindowCM = advanceWindow(b.snWindowCM, stepM);
+}
 
 // Phase 13, Sn: without P there is no P zone, so none holds Sn reset.
 void snPhase() {
@@ -46,9 +61,7 @@ void advanceTimeAndDistance(int32_t frameTimeMs, float signedSpeedKmh) {
     const double stepM = std::isfinite(stepSingle) ? stepSingle : 0.0;
     psAdvanceCodeDistance(stepM);
     basics.odometer += stepM;
-    basics.snWindowAM = advanceWindow(basics.snWindowAM, stepM);
-    basics.snWindowBM = advanceWindow(basics.snWindowBM, stepM);
-    basics.snWindowCM = advanceWindow(basics.snWindowCM, stepM);
+    advanceWindows(stepM);
     basics.nowMs = frameTimeMs;
     basics.speedKmh = std::fabs(signedSpeedKmh);
 }

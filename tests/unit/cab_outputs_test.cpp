@@ -423,6 +423,58 @@ TEST_F(CabOutputs, PanelSeventyOneShowsTwoForFlagFiftyFour) {
     EXPECT_EQ(statusFlags.atcFlag54, 1);  // holds itself through the mirror
 }
 
+// With every input 0 the status interface takes a short path; any one input set takes the
+// full reading. Either way the flags, the limit and both arrays are what the full reading
+// leaves, whatever ATCdisplay is and whatever the elements read only beside an input hold.
+TEST_F(CabOutputs, QuietStatusInputsGiveWhatTheFullReadingGives) {
+    // Every input, then the elements read only beside an input: these leave the inputs quiet.
+    struct Element {
+        bool sound;
+        int index;
+        bool input;
+    };
+    const Element elements[] = {{false, 52, true},  {false, 53, true}, {false, 54, true}, {false, 57, true},
+                                {false, 58, true},  {false, 59, true}, {false, 61, true}, {false, 62, true},
+                                {false, 67, true},  {false, 70, true}, {false, 71, true}, {true, 24, true},
+                                {false, 60, false}, {true, 23, false}};
+    const int32_t values[] = {1, 2, -1, 655, 1111111, INT32_MIN};
+
+    // Runs both readings on copies of the arrays, from flags that are all set.
+    auto expectSameReading = [this](bool quiet) {
+        EXPECT_EQ(statusInputsQuiet(panel, sound), quiet);
+        int32_t fullPanel[hostArraySize], fullSound[hostArraySize];
+        std::copy(std::begin(panel), std::end(panel), fullPanel);
+        std::copy(std::begin(sound), std::end(sound), fullSound);
+        const StatusFlags allSet{1, 1, 1, 1, 1, 1, 1, 1};
+        statusFlags = allSet;
+        const double fullLimit = readStatusInterfaceInFull(fullPanel, fullSound);
+        const Flags fullFlags = currentFlags();
+        statusFlags = allSet;
+        const double limit = readStatusInterface(panel, sound);
+        EXPECT_EQ(currentFlags(), fullFlags);
+        EXPECT_EQ(limit, fullLimit);
+        for (int i = 0; i < hostArraySize; ++i) {
+            EXPECT_EQ(panel[i], fullPanel[i]) << "panel " << i;
+            EXPECT_EQ(sound[i], fullSound[i]) << "sound " << i;
+        }
+    };
+    for (int32_t atcDisplay : {-1, 0, 1}) {
+        SCOPED_TRACE(testing::Message() << "ATCdisplay " << atcDisplay);
+        SetUp();
+        cab.atcDisplay = atcDisplay;
+        expectSameReading(true);
+        for (int32_t value : values) {
+            for (Element e : elements) {
+                SCOPED_TRACE(testing::Message() << (e.sound ? "sound " : "panel ") << e.index << " = " << value);
+                SetUp();
+                cab.atcDisplay = atcDisplay;
+                (e.sound ? sound : panel)[e.index] = value;
+                expectSameReading(!e.input);
+            }
+        }
+    }
+}
+
 // ---- Status limit ---------------------------------------------------------------------
 
 TEST_F(CabOutputs, StatusLimitFromPanelSixtyInTenths) {
@@ -560,9 +612,11 @@ TEST_F(CabOutputs, StartedSoundSettlesWhenItsGroupStopsBeingWritten) {
         }
         write();
         EXPECT_EQ(sound[c.element], 2);
-        sound[c.element] = untouched;
+        // A start the host itself leaves there stays: the group is not written, and the
+        // module's own start was settled once, in the frame after it.
+        sound[c.element] = 1;
         write();
-        EXPECT_EQ(sound[c.element], untouched);  // the group itself is not written
+        EXPECT_EQ(sound[c.element], 1);
     }
 }
 

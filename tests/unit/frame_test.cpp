@@ -1,6 +1,8 @@
 // Phase 1 of the frame: time, distance and the pair windows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/basics.h"
 #include "plugin/frame.h"
 #include "plugin/lifecycle.h"
@@ -55,6 +57,27 @@ TEST_F(FrameBasics, ReversingLengthensAnOpenWindow) {
     basics.snWindowAM = 10.0;
     advanceTimeAndDistance(1000, -36.0f);
     EXPECT_DOUBLE_EQ(basics.snWindowAM, 20.0);
+}
+
+// Closed windows (+0.0) cost the frame one test; any other value of any one of them, -0.0
+// included, takes the step: an open window shrinks, a negative one or -0.0 becomes +0.0.
+TEST_F(FrameBasics, EachWindowAloneTakesTheStep) {
+    double* windows[] = {&basics.snWindowAM, &basics.snWindowBM, &basics.snWindowCM};
+    const struct { double before, after; } cases[] = {{-0.0, 0.0}, {-3.0, 0.0}, {5.0, -3.0}, {1e-300, -8.0}};
+    for (int open = 0; open < 3; ++open) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "window " << open << " from " << c.before);
+            SetUp();
+            advanceTimeAndDistance(0, 0.0f);
+            *windows[open] = c.before;
+            advanceTimeAndDistance(1000, 28.8f);  // 8 m
+            for (int i = 0; i < 3; ++i) {
+                const double expected = i == open ? c.after : 0.0;
+                EXPECT_NEAR(*windows[i], expected, 1e-6);
+                EXPECT_EQ(std::signbit(*windows[i]), std::signbit(expected));
+            }
+        }
+    }
 }
 
 TEST_F(FrameBasics, TimeJumpingBackMovesOdometerBack) {
