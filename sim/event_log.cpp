@@ -1,5 +1,6 @@
 #include "event_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -134,10 +135,12 @@ void EventLog::begin(std::optional<int32_t> version, const std::string& identity
 }
 
 void EventLog::line(const EventPlace& at, const std::string& text) {
-    char prefix[64];
+    // Room for the widest numbers a host can send: %f writes a double's every integer digit
+    // (309 for the largest). Whatever does not fit is cut, never read past the buffer.
+    char prefix[1024];
     int n =
         std::snprintf(prefix, sizeof prefix, "%10.3f  %10.1f  %6.1f  ", at.timeMs / 1000.0, at.positionM, at.speedKmh);
-    const std::string_view start(prefix, n > 0 ? static_cast<size_t>(n) : 0);
+    const std::string_view start(prefix, n > 0 ? std::min(static_cast<size_t>(n), sizeof prefix - 1) : 0);
     if (copy_ != nullptr) copy_->event(at, text);
     if (!begun_) {
         held_.append(start).append(text).append("\n");
