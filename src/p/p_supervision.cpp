@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/sound_command.h"
 #include "p/p.h"
+#include "p/p_curve_cache.h"
 #include "p/p_slots.h"
 #include "p/p_state.h"
 
@@ -151,7 +152,10 @@ void overrideUpkeep() {
 }  // namespace
 
 void pSupervise() {
-    activeIndication(governingPatterns());
+    // A frame within the curves' window has worked out the governing patterns with the curves;
+    // which slots are occupied does not change in it.
+    const PCurveCache& c = pCurveCache;
+    activeIndication(c.deferred != 0 ? c.anyOccupied != 0 : governingPatterns());
     approachIndication();
     if (p.pOverrideOn == 0) brakeDecision();
     releaseCap();

@@ -1,0 +1,220 @@
+// The window of P's curves and the slots that can govern in it, set up after each exact frame.
+#include <cmath>
+
+#include "core/arith.h"
+#include "core/basics.h"
+#include "core/constants.h"
+#include "p/p_curve_cache.h"
+#include "p/p_curve_squares.h"
+#include "p/p_slots.h"
+#include "p/p_state.h"
+
+namespace corvane {
+
+namespace {
+
+// Positions, the odometer and the margin beyond this many metres, a curve factor beyond this
+// many km/h per metre, or one that is not positive, leave every frame exact. Below them a sum or
+// difference of two positions is off by less than 2.4e-7 m, so the window keeps a metre from
+// each point an odometer with 25 or 50 m added or taken is compared with.
+constexpr double largestM = 1e9;
+constexpr double largestFactor = 1e6;
+constexpr double roundingRoomM = 1.0;
+// The window reaches no further than this from the odometer it was set up at, which bounds the
+// size of every square worked out in it.
+constexpr double reachM = 10000.0;
+// Two squares worked out in the window (a difference, a product and a sum or two of numbers no
+// larger than S) are each within 4 units of rounding (2^-53) of S from their exact values, and
+// the slots' offsets k * position + V * V within 2. A slot whose offset lies more than 1e-12 * S
+// above another's (far more than the 12 units of rounding that could swap them) stays above it
+// at every odometer of the window, and so does its brake or approach curve.
+constexpr double orderMargin = 1e-12;
+constexpr double expiringSlotTailM = 25.0;
+
+bool small(double x) { return std::fabs(x) < largestM; }
+
+struct Window {
+    double odometer, from, to;
+
+    // A comparison of the odometer with AT that holds the same for every odometer in the window.
+    void split(double at) {
+        if (odometer < at) {
+            if (at < to) to = at;
+        } else if (at > from) {
+            from = at;
+        }
+    }
+    // The same for a comparison of the odometer, with a few metres added or taken, with a
+    // position: AT is where the two meet, to within roundingRoomM.
+    void splitRounded(double at) {
+        if (odometer < at - roundingRoomM) {
+            split(at - roundingRoomM);
+        } else if (odometer >= at + roundingRoomM) {
+            split(at + roundingRoomM);
+        } else {
+            to = from;  // too near to tell: no window
+        }
+    }
+    bool holds() const { return from <= odometer && odometer < to; }
+};
+
+// A slot whose curve moves in the window: its offset k * position + V * V orders it against the
+// others, and its lowest value in the window bounds it against the fixed squares.
+struct MovingSlot {
+    int index;
+    double positionM, offset, brakeLow, approachLow, floorSquare;
+};
+
+// A slot with the very point and limit of an earlier one has the very same curves.
+bool repeatsEarlier(const MovingSlot* slots, int n) {
+    for (int m = 0; m < n; ++m) {
+        if (slots[m].positionM == slots[n].positionM && slots[m].offset == slots[n].offset &&
+            slots[m].floorSquare == slots[n].floorSquare) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keeps the slots that can give the lowest brake curve: those whose offset lies within the margin
+// of the lowest, unless even their lowest value cannot come under the fixed squares.
+int brakeCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin, uint8_t* kept) {
+    double lowest = INFINITY;
+    for (int n = 0; n < count; ++n) {
+        if (slots[n].offset < lowest) lowest = slots[n].offset;
+    }
+    int keptCount = 0;
+    for (int n = 0; n < count; ++n) {
+        const MovingSlot& s = slots[n];
+        if (s.offset > lowest + margin || s.brakeLow - margin >= fixedSquare || repeatsEarlier(slots, n)) continue;
+        kept[keptCount++] = static_cast<uint8_t>(s.index);
+    }
+    return keptCount;
+}
+
+// Keeps the slots that can give the lowest approach curve: a slot above the fixed squares
+// throughout, or one whose offset lies beyond the margin above another's with a floor no lower,
+// never does.
+int approachCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin, uint8_t* kept) {
+    int keptCount = 0;
+    for (int n = 0; n < count; ++n) {
+        const MovingSlot& s = slots[n];
+        if (s.floorSquare >= fixedSquare || s.approachLow - margin >= fixedSquare || repeatsEarlier(slots, n)) {
+            continue;
+        }
+        bool covered = false;
+        for (int m = 0; m < count && !covered; ++m) {
+            covered = slots[m].offset + margin < s.offset && slots[m].floorSquare <= s.floorSquare;
+        }
+        if (!covered) kept[keptCount++] = static_cast<uint8_t>(s.index);
+    }
+    return keptCount;
+}
+
+void lowerTo(double& lowest, double value) {
+    if (value < lowest) lowest = value;
+}
+
+// With P switched on: the stop target's part and the slots' parts of the governing speeds.
+// Returns false where a square the frame would compare has no exact root to stand for it.
+bool setUpGoverning(PCurveCache& c, const Window& w) {
+    const double k = pCurveFactor();
+    const int32_t maxSpeed = basics.maxSpeedKmh;
+    if (!(k > 0.0 && k < largestFactor) || maxSpeed < warnBelowPatternKmh || maxSpeed > 1000000) return false;
+    const double maxApproach = sub32(maxSpeed, warnBelowPatternKmh);
+    c.brakeSquare = static_cast<double>(maxSpeed) * maxSpeed;
+    c.approachSquare = maxApproach * maxApproach;
+    if (c.stopApproachCurve == 0) lowerTo(c.approachSquare, p.pStopApproachKmh * p.pStopApproachKmh);
+
+    MovingSlot moving[pSlotCount];
+    int movingCount = 0;
+    double largest = 1e6;  // V * V of any limit (|V| < 1000)
+    for (int i = 0; i < pSlotCount; ++i) {
+        const PLimitSlot& slot = p.pSlots[i];
+        if (!pSlotOccupied(slot)) continue;
+        c.anyOccupied = 1;
+        const int32_t limit = slot.limitKmh;
+        if (limit < warnBelowPatternKmh) return false;  // no floor at or above 0
+        const double floor = sub32(limit, warnBelowPatternKmh);
+        c.limitSquare[i] = static_cast<double>(limit) * limit;
+        c.floorSquare[i] = floor * floor;
+        const bool ahead = slot.positionM > w.odometer;
+        const bool inTail = i < 2 && !ahead;
+        if (!ahead) lowerTo(c.brakeSquare, c.limitSquare[i]);
+        if (inTail) {
+            lowerTo(c.approachSquare, c.floorSquare[i]);
+            continue;
+        }
+        MovingSlot& m = moving[movingCount++];
+        m.index = ahead ? i : -1 - i;  // negative: the brake curve is fixed behind the point
+        m.positionM = slot.positionM;
+        m.offset = k * slot.positionM + c.limitSquare[i];
+        m.brakeLow = pLimitBrakeSquare(slot.positionM - w.to, c.limitSquare[i], k);
+        m.approachLow = pLimitApproachSquare(slot.positionM - w.to, c.limitSquare[i], k);
+        m.floorSquare = c.floorSquare[i];
+        largest += k * (std::fabs(slot.positionM) + std::fabs(w.from) + std::fabs(w.to) + pApproachLeadM);
+    }
+    const double margin = largest * orderMargin;
+
+    // The brake curves of the slots ahead, then the approach curves of every moving slot.
+    MovingSlot brakeMoving[pSlotCount];
+    int brakeMovingCount = 0;
+    for (int n = 0; n < movingCount; ++n) {
+        if (moving[n].index >= 0) brakeMoving[brakeMovingCount++] = moving[n];
+    }
+    c.brakeCount =
+        static_cast<uint8_t>(brakeCandidates(brakeMoving, brakeMovingCount, c.brakeSquare, margin, c.brakeSlots));
+    for (int n = 0; n < movingCount; ++n) {
+        if (moving[n].index < 0) moving[n].index = -1 - moving[n].index;
+    }
+    c.approachCount =
+        static_cast<uint8_t>(approachCandidates(moving, movingCount, c.approachSquare, margin, c.approachSlots));
+    return true;
+}
+
+}  // namespace
+
+void pSetUpCurveCache(double odometer) {
+    PCurveCache& c = pCurveCache;
+    c = PCurveCache{};
+    const double target = p.pStopTargetM;
+    const double overrunEnd = p.pOverrunEndM;
+    const double margin = basics.marginM;
+    if (!small(odometer) || !small(target) || !small(overrunEnd) || !small(margin)) return;
+    Window w{odometer, odometer - reachM, odometer + reachM};
+
+    // The stop target: its point, the margin short of it and its approach 50 m earlier; the
+    // overrun zone's end.
+    const double brakeFrom = target - margin;
+    if (target != 0.0) {
+        w.split(target);
+        w.split(brakeFrom);
+        w.splitRounded(brakeFrom - pApproachLeadM);
+    }
+    if (overrunEnd != 0.0) w.split(overrunEnd);
+    const bool beforeTarget = target != 0.0 && odometer < target;
+    c.stopBrakeCurve = beforeTarget && brakeFrom > odometer;
+    c.stopApproachCurve = beforeTarget && brakeFrom > odometer + pApproachLeadM;
+    c.westFloor = pWestApplies();
+
+    // The slots: an expiring one's point and the end of its tail (an empty one's too, which
+    // holds its patterns by the same rules), a lasting one's point.
+    for (int i = 0; i < pSlotCount; ++i) {
+        const PLimitSlot& slot = p.pSlots[i];
+        if (!small(slot.positionM)) return;
+        if (i < 2) {
+            w.split(slot.positionM);
+            w.splitRounded(slot.positionM + expiringSlotTailM);
+        } else if (pSlotOccupied(slot)) {
+            w.split(slot.positionM);
+        }
+    }
+    if (!w.holds()) return;
+    if (basics.pEnabled != 0 && !setUpGoverning(c, w)) return;
+    c.fromM = w.from;
+    c.toM = w.to;
+    c.maxSpeedKmh = basics.maxSpeedKmh;
+    c.ready = 1;
+}
+
+}  // namespace corvane
