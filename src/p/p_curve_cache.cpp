@@ -61,33 +61,36 @@ struct Window {
 // A slot whose curve moves in the window: its offset k * position + V * V orders it against the
 // others, and its lowest value in the window bounds it against the fixed squares.
 struct MovingSlot {
-    int index;
-    double positionM, offset, brakeLow, approachLow, floorSquare;
+    PLimitCurveTerms terms;
+    bool ahead;  // behind its point a lasting slot's brake curve is fixed
+    double offset, brakeLow, approachLow;
 };
 
 // A slot with the very point and limit of an earlier one has the very same curves.
 bool repeatsEarlier(const MovingSlot* slots, int n) {
     for (int m = 0; m < n; ++m) {
-        if (slots[m].positionM == slots[n].positionM && slots[m].offset == slots[n].offset &&
-            slots[m].floorSquare == slots[n].floorSquare) {
+        if (slots[m].terms.positionM == slots[n].terms.positionM &&
+            slots[m].terms.limitSquare == slots[n].terms.limitSquare) {
             return true;
         }
     }
     return false;
 }
 
-// Keeps the slots that can give the lowest brake curve: those whose offset lies within the margin
-// of the lowest, unless even their lowest value cannot come under the fixed squares.
-int brakeCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin, uint8_t* kept) {
+// Keeps the slots that can give the lowest brake curve: those ahead whose offset lies within the
+// margin of the lowest, unless even their lowest value cannot come under the fixed squares.
+uint8_t brakeCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin, PLimitCurveTerms* kept) {
     double lowest = INFINITY;
     for (int n = 0; n < count; ++n) {
-        if (slots[n].offset < lowest) lowest = slots[n].offset;
+        if (slots[n].ahead && slots[n].offset < lowest) lowest = slots[n].offset;
     }
-    int keptCount = 0;
+    uint8_t keptCount = 0;
     for (int n = 0; n < count; ++n) {
         const MovingSlot& s = slots[n];
-        if (s.offset > lowest + margin || s.brakeLow - margin >= fixedSquare || repeatsEarlier(slots, n)) continue;
-        kept[keptCount++] = static_cast<uint8_t>(s.index);
+        if (!s.ahead || s.offset > lowest + margin || s.brakeLow - margin >= fixedSquare || repeatsEarlier(slots, n)) {
+            continue;
+        }
+        kept[keptCount++] = s.terms;
     }
     return keptCount;
 }
@@ -95,18 +98,19 @@ int brakeCandidates(const MovingSlot* slots, int count, double fixedSquare, doub
 // Keeps the slots that can give the lowest approach curve: a slot above the fixed squares
 // throughout, or one whose offset lies beyond the margin above another's with a floor no lower,
 // never does.
-int approachCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin, uint8_t* kept) {
-    int keptCount = 0;
+uint8_t approachCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin,
+                           PLimitCurveTerms* kept) {
+    uint8_t keptCount = 0;
     for (int n = 0; n < count; ++n) {
         const MovingSlot& s = slots[n];
-        if (s.floorSquare >= fixedSquare || s.approachLow - margin >= fixedSquare || repeatsEarlier(slots, n)) {
+        if (s.terms.floorSquare >= fixedSquare || s.approachLow - margin >= fixedSquare || repeatsEarlier(slots, n)) {
             continue;
         }
         bool covered = false;
         for (int m = 0; m < count && !covered; ++m) {
-            covered = slots[m].offset + margin < s.offset && slots[m].floorSquare <= s.floorSquare;
+            covered = slots[m].offset + margin < s.offset && slots[m].terms.floorSquare <= s.terms.floorSquare;
         }
-        if (!covered) kept[keptCount++] = static_cast<uint8_t>(s.index);
+        if (!covered) kept[keptCount++] = s.terms;
     }
     return keptCount;
 }
@@ -132,43 +136,27 @@ bool setUpGoverning(PCurveCache& c, const Window& w) {
     for (int i = 0; i < pSlotCount; ++i) {
         const PLimitSlot& slot = p.pSlots[i];
         if (!pSlotOccupied(slot)) continue;
-        c.anyOccupied = 1;
         const int32_t limit = slot.limitKmh;
         if (limit < warnBelowPatternKmh) return false;  // no floor at or above 0
         const double floor = sub32(limit, warnBelowPatternKmh);
-        c.limitSquare[i] = static_cast<double>(limit) * limit;
-        c.floorSquare[i] = floor * floor;
+        const PLimitCurveTerms terms{slot.positionM, static_cast<double>(limit) * limit, floor * floor};
         const bool ahead = slot.positionM > w.odometer;
-        const bool inTail = i < 2 && !ahead;
-        if (!ahead) lowerTo(c.brakeSquare, c.limitSquare[i]);
-        if (inTail) {
-            lowerTo(c.approachSquare, c.floorSquare[i]);
+        if (!ahead) lowerTo(c.brakeSquare, terms.limitSquare);
+        if (i < 2 && !ahead) {  // an expiring slot within its tail: both curves flat
+            lowerTo(c.approachSquare, terms.floorSquare);
             continue;
         }
         MovingSlot& m = moving[movingCount++];
-        m.index = ahead ? i : -1 - i;  // negative: the brake curve is fixed behind the point
-        m.positionM = slot.positionM;
-        m.offset = k * slot.positionM + c.limitSquare[i];
-        m.brakeLow = pLimitBrakeSquare(slot.positionM - w.to, c.limitSquare[i], k);
-        m.approachLow = pLimitApproachSquare(slot.positionM - w.to, c.limitSquare[i], k);
-        m.floorSquare = c.floorSquare[i];
+        m.terms = terms;
+        m.ahead = ahead;
+        m.offset = k * slot.positionM + terms.limitSquare;
+        m.brakeLow = pLimitBrakeSquare(slot.positionM - w.to, terms.limitSquare, k);
+        m.approachLow = pLimitApproachSquare(slot.positionM - w.to, terms.limitSquare, k);
         largest += k * (std::fabs(slot.positionM) + std::fabs(w.from) + std::fabs(w.to) + pApproachLeadM);
     }
     const double margin = largest * orderMargin;
-
-    // The brake curves of the slots ahead, then the approach curves of every moving slot.
-    MovingSlot brakeMoving[pSlotCount];
-    int brakeMovingCount = 0;
-    for (int n = 0; n < movingCount; ++n) {
-        if (moving[n].index >= 0) brakeMoving[brakeMovingCount++] = moving[n];
-    }
-    c.brakeCount =
-        static_cast<uint8_t>(brakeCandidates(brakeMoving, brakeMovingCount, c.brakeSquare, margin, c.brakeSlots));
-    for (int n = 0; n < movingCount; ++n) {
-        if (moving[n].index < 0) moving[n].index = -1 - moving[n].index;
-    }
-    c.approachCount =
-        static_cast<uint8_t>(approachCandidates(moving, movingCount, c.approachSquare, margin, c.approachSlots));
+    c.brakeCount = brakeCandidates(moving, movingCount, c.brakeSquare, margin, c.brakeCurves);
+    c.approachCount = approachCandidates(moving, movingCount, c.approachSquare, margin, c.approachCurves);
     return true;
 }
 
@@ -180,7 +168,7 @@ void pSetUpCurveCache(double odometer) {
     const double target = p.pStopTargetM;
     const double overrunEnd = p.pOverrunEndM;
     const double margin = basics.marginM;
-    if (!small(odometer) || !small(target) || !small(overrunEnd) || !small(margin)) return;
+    if (!small(odometer) || !small(target) || !small(overrunEnd) || !small(margin) || !small(p.pEndM)) return;
     Window w{odometer, odometer - reachM, odometer + reachM};
 
     // The stop target: its point, the margin short of it and its approach 50 m earlier; the
@@ -192,6 +180,14 @@ void pSetUpCurveCache(double odometer) {
         w.splitRounded(brakeFrom - pApproachLeadM);
     }
     if (overrunEnd != 0.0) w.split(overrunEnd);
+    // The P end lies ahead (once passed, this frame clears P and ends the window).
+    if (p.pEndM != 0.0) {
+        if (odometer < p.pEndM) {
+            w.split(p.pEndM);
+        } else {
+            w.to = w.from;
+        }
+    }
     const bool beforeTarget = target != 0.0 && odometer < target;
     c.stopBrakeCurve = beforeTarget && brakeFrom > odometer;
     c.stopApproachCurve = beforeTarget && brakeFrom > odometer + pApproachLeadM;
@@ -214,7 +210,6 @@ void pSetUpCurveCache(double odometer) {
     c.fromM = w.from;
     c.toM = w.to;
     c.maxSpeedKmh = basics.maxSpeedKmh;
-    c.ready = 1;
 }
 
 }  // namespace corvane

@@ -13,22 +13,27 @@
 
 namespace corvane {
 
+// What a limit's curves need besides the odometer.
+struct PLimitCurveTerms {
+    double positionM;
+    double limitSquare;  // V * V
+    double floorSquare;  // (V - 5) * (V - 5), V >= 5
+};
+
 struct PCurveCache {
-    uint8_t ready;                              // 0: no window, every frame works out every curve
+    // The window: fromM <= odometer < toM. Both 0, it holds no odometer and every frame works out
+    // every curve.
+    double fromM, toM;
+    int32_t maxSpeedKmh;                        // the line maximum the window was set up with
     uint8_t deferred;                           // the patterns of the frame at deferredOdometerM are not stored yet
     uint8_t stopBrakeCurve, stopApproachCurve;  // the stop target's curves move in the window
     uint8_t westFloor;                          // the stop approach stays at 5 km/h or above
-    uint8_t anyOccupied;
-    uint8_t brakeCount, approachCount;  // slots that can give the lowest brake or approach curve
-    uint8_t brakeSlots[pSlotCount], approachSlots[pSlotCount];
-    int32_t maxSpeedKmh;  // the line maximum the window was set up with
-    double fromM, toM;    // the window: fromM <= odometer < toM
     double deferredOdometerM;
     // The lowest squares of what stays fixed in the window (line maximum, slots behind or
-    // within their tail, the stop target's flat speeds).
+    // within their tail, the stop target's flat speeds), and the slots that can give a lower one.
     double brakeSquare, approachSquare;
-    double limitSquare[pSlotCount];  // V * V
-    double floorSquare[pSlotCount];  // (V - 5) * (V - 5)
+    uint8_t brakeCount, approachCount;
+    PLimitCurveTerms brakeCurves[pSlotCount], approachCurves[pSlotCount];
 };
 
 extern PCurveCache pCurveCache;

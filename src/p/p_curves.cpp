@@ -153,13 +153,13 @@ void governingCurves(const PCurveCache& c, double odometer) {
     }
     double brake = c.brakeSquare;
     for (int n = 0; n < c.brakeCount; ++n) {
-        const int i = c.brakeSlots[n];
-        lowerTo(brake, pLimitBrakeSquare(p.pSlots[i].positionM - odometer, c.limitSquare[i], k));
+        const PLimitCurveTerms& limit = c.brakeCurves[n];
+        lowerTo(brake, pLimitBrakeSquare(limit.positionM - odometer, limit.limitSquare, k));
     }
     for (int n = 0; n < c.approachCount; ++n) {
-        const int i = c.approachSlots[n];
-        double square = pLimitApproachSquare(p.pSlots[i].positionM - odometer, c.limitSquare[i], k);
-        if (square < c.floorSquare[i]) square = c.floorSquare[i];
+        const PLimitCurveTerms& limit = c.approachCurves[n];
+        double square = pLimitApproachSquare(limit.positionM - odometer, limit.limitSquare, k);
+        if (square < limit.floorSquare) square = limit.floorSquare;
         lowerTo(approach, square);
     }
     p.pPatternKmh = std::sqrt(brake);
@@ -171,7 +171,7 @@ void governingCurves(const PCurveCache& c, double odometer) {
 void pPatternCurves() {
     PCurveCache& c = pCurveCache;
     const double odometer = basics.odometer;
-    if (c.ready != 0 && odometer >= c.fromM && odometer < c.toM && c.maxSpeedKmh == basics.maxSpeedKmh) {
+    if (odometer >= c.fromM && odometer < c.toM && c.maxSpeedKmh == basics.maxSpeedKmh) {
         if (basics.pEnabled != 0) governingCurves(c, odometer);
         c.deferred = 1;
         c.deferredOdometerM = odometer;
@@ -191,13 +191,14 @@ void pSettleDeferred() {
 
 void pCurvesChanged() {
     pSettleDeferred();
-    pCurveCache.ready = 0;
+    pCurveCache.fromM = pCurveCache.toM = 0.0;
 }
 
-// The P end is passed, or the status flag (the previous frame's) holds P reset.
+// The P end is passed (never within the curves' window), or the status flag (the previous
+// frame's) holds P reset.
 bool pEndReached() {
-    const bool endPassed = p.pEndM != 0.0 && basics.odometer > p.pEndM;
-    return endPassed || statusFlags.atcFlag53 != 0;
+    if (statusFlags.atcFlag53 != 0) return true;
+    return pCurveCache.deferred == 0 && p.pEndM != 0.0 && basics.odometer > p.pEndM;
 }
 
 // Clears every target and slot, the override and the zone. The brake demand, the stop

@@ -153,9 +153,8 @@ void overrideUpkeep() {
 
 void pSupervise() {
     // A frame within the curves' window has worked out the governing patterns with the curves;
-    // which slots are occupied does not change in it.
-    const PCurveCache& c = pCurveCache;
-    activeIndication(c.deferred != 0 ? c.anyOccupied != 0 : governingPatterns());
+    // the zone and the occupied slots, and so the active indication, stay as its first frame left them.
+    if (pCurveCache.deferred == 0) activeIndication(governingPatterns());
     approachIndication();
     if (p.pOverrideOn == 0) brakeDecision();
     releaseCap();

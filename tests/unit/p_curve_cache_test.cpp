@@ -217,5 +217,22 @@ TEST_F(PCurveWindow, CurvesThatDifferInTheLastPlace) {
     compare(d);
 }
 
+// The P end: reached but not passed, then passed, which clears every target and slot.
+TEST_F(PCurveWindow, PassingTheEnd) {
+    Drive d{"P end",
+            0,
+            [] {
+                p.pEndM = 1200.0;
+                p.pStopTargetM = 1400.0;
+                slotA(8) = {1300.0, 45, 0.0, 0.0};
+            },
+            {}};
+    std::vector<double> odometers = sweep(1100.0, 1200.0, 2.9);
+    for (double x : {1200.0, 1200.0, 1200.4, 1201.0, 1190.0}) odometers.push_back(x);
+    for (double x : sweep(1190.0, 1260.0, 3.1)) odometers.push_back(x);
+    for (double x : odometers) d.frames.push_back({x, underPattern});
+    compare(d);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -243,6 +243,7 @@ TEST_F(PSupervision, ActiveIndication) {
     p.pZone = 1;
     frameAt(100, 0.0f, 1000.0);
     p.pZone = 0;
+    changed();
     PSounds s = frameAt(200, 0.0f, 1000.0);
     EXPECT_EQ(p.pActive, 0);
     EXPECT_EQ(s.bell, 1);
