@@ -23,11 +23,12 @@ constexpr double roundingRoomM = 1.0;
 // The window reaches no further than this from the odometer it was set up at, which bounds the
 // size of every square worked out in it.
 constexpr double reachM = 10000.0;
-// Two squares worked out in the window (a difference, a product and a sum or two of numbers no
-// larger than S) are each within 4 units of rounding (2^-53) of S from their exact values, and
-// the slots' offsets k * position + V * V within 2. A slot whose offset lies more than 1e-12 * S
-// above another's (far more than the 12 units of rounding that could swap them) stays above it
-// at every odometer of the window, and so does its brake or approach curve.
+// Every square worked out in the window (a difference, a product and a sum or two) is within 4
+// units of rounding (2^-53) of its exact value, relative to S = k * (2 * largestM + reachM + 50)
+// + 1e6, the largest any can be (|V| < 1000); the slots' offsets k * position + V * V within 2.
+// A slot whose offset lies more than 1e-12 * S above another's (far more than the 12 units of
+// rounding that could swap them) stays above it at every odometer of the window, and so does its
+// brake or approach curve.
 constexpr double orderMargin = 1e-12;
 constexpr double expiringSlotTailM = 25.0;
 
@@ -59,64 +60,34 @@ struct Window {
 };
 
 // A slot whose curve moves in the window: its offset k * position + V * V orders it against the
-// others, and its lowest value in the window bounds it against the fixed squares.
+// others.
 struct MovingSlot {
     PLimitCurveTerms terms;
     bool ahead;  // behind its point a lasting slot's brake curve is fixed
-    double offset, brakeLow, approachLow;
+    double offset;
 };
 
-// A slot with the very point and limit of an earlier one has the very same curves.
-bool repeatsEarlier(const MovingSlot* slots, int n) {
-    for (int m = 0; m < n; ++m) {
-        if (slots[m].terms.positionM == slots[n].terms.positionM &&
-            slots[m].terms.limitSquare == slots[n].terms.limitSquare) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Keeps the slots that can give the lowest brake curve: those ahead whose offset lies within the
-// margin of the lowest, unless even their lowest value cannot come under the fixed squares.
-uint8_t brakeCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin, PLimitCurveTerms* kept) {
-    double lowest = INFINITY;
-    for (int n = 0; n < count; ++n) {
-        if (slots[n].ahead && slots[n].offset < lowest) lowest = slots[n].offset;
-    }
+// Keeps the slots that can give the lowest brake curve (BRAKE, of the slots ahead) or approach
+// curve. A slot never does whose floor is no lower than the fixed squares, nor one whose offset
+// lies beyond the margin above another's with a floor no lower (brake curves have none), nor one
+// with the very point and limit of an earlier one, which has the very same curves.
+uint8_t candidates(const MovingSlot* slots, int count, bool brake, double fixedSquare, double margin,
+                   PLimitCurveTerms* kept) {
     uint8_t keptCount = 0;
     for (int n = 0; n < count; ++n) {
         const MovingSlot& s = slots[n];
-        if (!s.ahead || s.offset > lowest + margin || s.brakeLow - margin >= fixedSquare || repeatsEarlier(slots, n)) {
-            continue;
-        }
-        kept[keptCount++] = s.terms;
-    }
-    return keptCount;
-}
-
-// Keeps the slots that can give the lowest approach curve: a slot above the fixed squares
-// throughout, or one whose offset lies beyond the margin above another's with a floor no lower,
-// never does.
-uint8_t approachCandidates(const MovingSlot* slots, int count, double fixedSquare, double margin,
-                           PLimitCurveTerms* kept) {
-    uint8_t keptCount = 0;
-    for (int n = 0; n < count; ++n) {
-        const MovingSlot& s = slots[n];
-        if (s.terms.floorSquare >= fixedSquare || s.approachLow - margin >= fixedSquare || repeatsEarlier(slots, n)) {
-            continue;
-        }
+        const double floorSquare = brake ? 0.0 : s.terms.floorSquare;
+        if ((brake && !s.ahead) || floorSquare >= fixedSquare) continue;
         bool covered = false;
         for (int m = 0; m < count && !covered; ++m) {
-            covered = slots[m].offset + margin < s.offset && slots[m].terms.floorSquare <= s.terms.floorSquare;
+            const MovingSlot& o = slots[m];
+            const bool same = o.terms.positionM == s.terms.positionM && o.terms.limitSquare == s.terms.limitSquare;
+            covered = (brake ? o.ahead : o.terms.floorSquare <= floorSquare) &&
+                      (o.offset + margin < s.offset || (same && m < n));
         }
         if (!covered) kept[keptCount++] = s.terms;
     }
     return keptCount;
-}
-
-void lowerTo(double& lowest, double value) {
-    if (value < lowest) lowest = value;
 }
 
 // With P switched on: the stop target's part and the slots' parts of the governing speeds.
@@ -128,11 +99,10 @@ bool setUpGoverning(PCurveCache& c, const Window& w) {
     const double maxApproach = sub32(maxSpeed, warnBelowPatternKmh);
     c.brakeSquare = static_cast<double>(maxSpeed) * maxSpeed;
     c.approachSquare = maxApproach * maxApproach;
-    if (c.stopApproachCurve == 0) lowerTo(c.approachSquare, p.pStopApproachKmh * p.pStopApproachKmh);
+    if (c.stopApproachCurve == 0) pLowerTo(c.approachSquare, p.pStopApproachKmh * p.pStopApproachKmh);
 
     MovingSlot moving[pSlotCount];
     int movingCount = 0;
-    double largest = 1e6;  // V * V of any limit (|V| < 1000)
     for (int i = 0; i < pSlotCount; ++i) {
         const PLimitSlot& slot = p.pSlots[i];
         if (!pSlotOccupied(slot)) continue;
@@ -141,28 +111,26 @@ bool setUpGoverning(PCurveCache& c, const Window& w) {
         const double floor = sub32(limit, warnBelowPatternKmh);
         const PLimitCurveTerms terms{slot.positionM, static_cast<double>(limit) * limit, floor * floor};
         const bool ahead = slot.positionM > w.odometer;
-        if (!ahead) lowerTo(c.brakeSquare, terms.limitSquare);
+        if (!ahead) pLowerTo(c.brakeSquare, terms.limitSquare);
         if (i < 2 && !ahead) {  // an expiring slot within its tail: both curves flat
-            lowerTo(c.approachSquare, terms.floorSquare);
+            pLowerTo(c.approachSquare, terms.floorSquare);
             continue;
         }
         MovingSlot& m = moving[movingCount++];
         m.terms = terms;
         m.ahead = ahead;
         m.offset = k * slot.positionM + terms.limitSquare;
-        m.brakeLow = pLimitBrakeSquare(slot.positionM - w.to, terms.limitSquare, k);
-        m.approachLow = pLimitApproachSquare(slot.positionM - w.to, terms.limitSquare, k);
-        largest += k * (std::fabs(slot.positionM) + std::fabs(w.from) + std::fabs(w.to) + pApproachLeadM);
     }
-    const double margin = largest * orderMargin;
-    c.brakeCount = brakeCandidates(moving, movingCount, c.brakeSquare, margin, c.brakeCurves);
-    c.approachCount = approachCandidates(moving, movingCount, c.approachSquare, margin, c.approachCurves);
+    const double margin = (k * (2.0 * largestM + reachM + pApproachLeadM) + 1e6) * orderMargin;
+    c.brakeCount = candidates(moving, movingCount, true, c.brakeSquare, margin, c.brakeCurves);
+    c.approachCount = candidates(moving, movingCount, false, c.approachSquare, margin, c.approachCurves);
     return true;
 }
 
 }  // namespace
 
-void pSetUpCurveCache(double odometer) {
+// Runs only in frames that work out every curve: kept small rather than fast.
+[[gnu::cold]] void pSetUpCurveCache(double odometer) {
     PCurveCache& c = pCurveCache;
     c = PCurveCache{};
     const double target = p.pStopTargetM;

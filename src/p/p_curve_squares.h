@@ -28,4 +28,8 @@ inline double pLimitApproachSquare(double ahead, double limitSquare, double k) {
     return k * (ahead - pApproachLeadM) + limitSquare;
 }
 
+inline void pLowerTo(double& lowest, double value) {
+    if (value < lowest) lowest = value;
+}
+
 }  // namespace corvane

@@ -122,17 +122,14 @@ void lastingSlotPatterns(PLimitSlot& slot, double odometer, double k) {
     slot.brakeKmh = slot.positionM > odometer ? limit.brakeKmh() : slot.limitKmh;
 }
 
-// Every curve of a frame at ODOMETER, stored.
-void allCurves(double odometer) {
+// Every curve of a frame at ODOMETER, stored. Only frames where a curve may change its form and
+// the settling run it: kept small rather than fast.
+[[gnu::cold]] void allCurves(double odometer) {
     const double k = pCurveFactor();
     stopTargetPatterns(odometer, k);
     expiringSlotPatterns(p.pSlots[0], odometer, k);
     expiringSlotPatterns(p.pSlots[1], odometer, k);
     for (int i = 2; i < pSlotCount; ++i) lastingSlotPatterns(p.pSlots[i], odometer, k);
-}
-
-void lowerTo(double& lowest, double value) {
-    if (value < lowest) lowest = value;
 }
 
 // Within the window, with P switched on: the stop brake curve, which the decisions and the
@@ -149,18 +146,18 @@ void governingCurves(const PCurveCache& c, double odometer) {
         if (c.westFloor != 0 && square < westApproachFloorKmh * westApproachFloorKmh) {
             square = westApproachFloorKmh * westApproachFloorKmh;
         }
-        lowerTo(approach, square);
+        pLowerTo(approach, square);
     }
     double brake = c.brakeSquare;
     for (int n = 0; n < c.brakeCount; ++n) {
         const PLimitCurveTerms& limit = c.brakeCurves[n];
-        lowerTo(brake, pLimitBrakeSquare(limit.positionM - odometer, limit.limitSquare, k));
+        pLowerTo(brake, pLimitBrakeSquare(limit.positionM - odometer, limit.limitSquare, k));
     }
     for (int n = 0; n < c.approachCount; ++n) {
         const PLimitCurveTerms& limit = c.approachCurves[n];
         double square = pLimitApproachSquare(limit.positionM - odometer, limit.limitSquare, k);
         if (square < limit.floorSquare) square = limit.floorSquare;
-        lowerTo(approach, square);
+        pLowerTo(approach, square);
     }
     p.pPatternKmh = std::sqrt(brake);
     p.pApproachKmh = std::sqrt(approach);
