@@ -149,14 +149,12 @@ void governingCurves(const PCurveCache& c, double odometer) {
         pLowerTo(approach, square);
     }
     double brake = c.brakeSquare;
-    for (int n = 0; n < c.brakeCount; ++n) {
-        const PLimitCurveTerms& limit = c.brakeCurves[n];
-        pLowerTo(brake, pLimitBrakeSquare(limit.positionM - odometer, limit.limitSquare, k));
+    for (const PLimitCurveTerms* limit = c.brakeCurves; limit != c.brakeCurves + c.brakeCount; ++limit) {
+        pLowerTo(brake, pLimitBrakeSquare(limit->positionM - odometer, limit->limitSquare, k));
     }
-    for (int n = 0; n < c.approachCount; ++n) {
-        const PLimitCurveTerms& limit = c.approachCurves[n];
-        double square = pLimitApproachSquare(limit.positionM - odometer, limit.limitSquare, k);
-        if (square < limit.floorSquare) square = limit.floorSquare;
+    for (const PLimitCurveTerms* limit = c.approachCurves; limit != c.approachCurves + c.approachCount; ++limit) {
+        double square = pLimitApproachSquare(limit->positionM - odometer, limit->limitSquare, k);
+        if (square < limit->floorSquare) square = limit->floorSquare;
         pLowerTo(approach, square);
     }
     p.pPatternKmh = std::sqrt(brake);
