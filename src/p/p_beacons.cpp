@@ -6,6 +6,7 @@
 #include "core/sound_command.h"
 #include "core/status_flags.h"
 #include "p/p.h"
+#include "p/p_curve_cache.h"
 #include "p/p_slots.h"
 #include "p/p_state.h"
 
@@ -167,6 +168,7 @@ void subCodeBeacon25(const BeaconRecord& beacon) {
 }  // namespace
 
 void pBeacon(const BeaconRecord& beacon) {
+    pCurvesChanged();
     const int32_t type = beacon.type;
     // Every type but 10, 19, 20 and 25 is dropped whole while the train stands.
     const bool ignoredAtStandstill = type != 10 && type != 19 && type != 20 && type != 25;

@@ -6,17 +6,20 @@
 #include "core/constants.h"
 #include "core/sound_command.h"
 #include "p/p.h"
+#include "p/p_curve_cache.h"
 #include "p/p_slots.h"
 
 namespace corvane {
 
 void pLoad(const SettingsRecord& s) {
+    pCurvesChanged();
     p.pDecel = s.Pdecelerate;
     p.pWest = s.West;
     p.pDualSlots = 0;
 }
 
 void pInitialize() {
+    pCurvesChanged();
     const int32_t maxKmh = basics.maxSpeedKmh;
     p.pStopTargetM = p.pOverrunEndM = p.pEndM = 0.0;
     for (PLimitSlot& slot : p.pSlots) slot.positionM = 0.0;

@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/sound_command.h"
 #include "p/p.h"
+#include "p/p_curve_cache.h"
 #include "p/p_slots.h"
 #include "p/p_state.h"
 
@@ -151,7 +152,9 @@ void overrideUpkeep() {
 }  // namespace
 
 void pSupervise() {
-    activeIndication(governingPatterns());
+    // A frame within the curves' window has worked out the governing patterns with the curves;
+    // the zone and the occupied slots, and so the active indication, stay as its first frame left them.
+    if (pCurveCache.deferred == 0) activeIndication(governingPatterns());
     approachIndication();
     if (p.pOverrideOn == 0) brakeDecision();
     releaseCap();

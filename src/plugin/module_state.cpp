@@ -9,6 +9,7 @@
 #include "core/driver_controls.h"
 #include "core/status_flags.h"
 #include "eb/eb_state.h"
+#include "p/p_curve_cache.h"
 #include "p/p_state.h"
 #include "plugin/lifecycle.h"
 #include "plugin/recording.h"
@@ -23,6 +24,7 @@ DriverControls controls;
 StatusFlags statusFlags;
 PsState ps;
 PState p;
+PCurveCache pCurveCache;
 SnState sn;
 EbState eb;
 CabState cab;
@@ -39,6 +41,7 @@ void resetModuleState() {
     statusFlags = StatusFlags{};
     ps = PsState{};
     p = PState{};
+    pCurveCache = PCurveCache{};
     sn = SnState{};
     eb = EbState{};
     cab = CabState{};

@@ -19,7 +19,7 @@ constexpr double near = 0.005;
 TEST_F(PCurves, StopTargetCurves) {
     p.pStopTargetM = 1510.0;
     at(1000.0, 80.0f);
-    pPatternCurves();
+    curves();
     EXPECT_NEAR(p.pStopBrakeKmh, 92.95, near);
     EXPECT_NEAR(p.pStopApproachKmh, 88.18, near);
 }
@@ -27,19 +27,19 @@ TEST_F(PCurves, StopTargetCurves) {
 TEST_F(PCurves, ApproachEndsSixtyMetresBeforeTheTargetAndBrakeHoldsInTheLastTen) {
     p.pStopTargetM = 1055.0;
     at(1000.0, 30.0f);
-    pPatternCurves();
+    curves();
     const double brake = std::sqrt(45.0 * 17.28);
     EXPECT_NEAR(p.pStopBrakeKmh, brake, 1e-9);
     EXPECT_EQ(p.pStopApproachKmh, 0.0);
     at(1046.0, 10.0f);  // within the last 10 m: the brake curve holds
-    pPatternCurves();
+    curves();
     EXPECT_NEAR(p.pStopBrakeKmh, brake, 1e-9);
     at(1054.9, 5.0f);
-    pPatternCurves();
+    curves();
     EXPECT_NEAR(p.pStopBrakeKmh, brake, 1e-9);
 
     at(1044.0, 10.0f);  // 1 m left: the curve stands at 4.2, the floor is 10
-    pPatternCurves();
+    curves();
     EXPECT_EQ(p.pStopBrakeKmh, 10.0);
 }
 
@@ -56,18 +56,19 @@ TEST_F(PCurves, WestFloorOfTheStopApproach) {
         p.pWestOn = c.westOn;
         p.pStopTargetM = 1055.0;
         at(1000.0, 30.0f);
-        pPatternCurves();
+        curves();
         EXPECT_EQ(p.pStopApproachKmh, c.approach);
     }
 }
 
 TEST_F(PCurves, TargetAnnouncedWithinTheMarginLeavesTheBrakeCurve) {
     at(1000.0, 30.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(p.pStopBrakeKmh, 125.0);
     EXPECT_EQ(p.pStopApproachKmh, 120.0);
     p.pStopTargetM = 1005.0;
-    pPatternCurves();
+    changed();
+    curves();
     EXPECT_EQ(p.pStopBrakeKmh, 125.0);
     EXPECT_EQ(p.pStopApproachKmh, 0.0);
 }
@@ -78,7 +79,7 @@ TEST_F(PCurves, NoTargetGivesTheLineMaximumWhateverTheOdometer) {
     for (double odometer : {0.0, 2500.0, -0.5, -30.0, -500.0}) {
         SCOPED_TRACE(odometer);
         at(odometer, 0.0f);
-        pPatternCurves();
+        curves();
         EXPECT_EQ(p.pStopBrakeKmh, 125.0);
         EXPECT_EQ(p.pStopApproachKmh, 120.0);
     }
@@ -88,18 +89,19 @@ TEST_F(PCurves, OverrunZone) {
     p.pStopTargetM = 1030.0;
     p.pOverrunEndM = 1110.0;
     at(1050.0, 12.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(p.pStopBrakeKmh, 15.0);
     EXPECT_EQ(p.pStopApproachKmh, 10.0);
     at(1110.0, 12.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(p.pStopBrakeKmh, 125.0);
     EXPECT_EQ(p.pStopApproachKmh, 120.0);
 
     // An immediate stop arms the zone without any stop target.
     p.pStopTargetM = 0.0;
+    changed();
     at(1100.0, 12.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(p.pStopBrakeKmh, 15.0);
     EXPECT_EQ(p.pStopApproachKmh, 10.0);
 }
@@ -107,11 +109,11 @@ TEST_F(PCurves, OverrunZone) {
 TEST_F(PCurves, NoOverrunZoneBehindANegativeOdometer) {
     p.pStopTargetM = -90.0;  // announced after rolling back past the start
     at(-50.0, 12.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(p.pStopBrakeKmh, 125.0);
     EXPECT_EQ(p.pStopApproachKmh, 120.0);
     at(-200.0, 12.0f);
-    pPatternCurves();
+    curves();
     EXPECT_NEAR(p.pStopBrakeKmh, std::sqrt(100.0 * 17.28), 1e-9);
     EXPECT_NEAR(p.pStopApproachKmh, std::sqrt(50.0 * 17.28), 1e-9);
 }
@@ -131,27 +133,29 @@ TEST_F(PCurves, LimitCurves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.odometer);
         slotA(7) = {1300.0, 45, 0.0, 0.0};
+        changed();
         at(c.odometer, 50.0f);
-        pPatternCurves();
+        curves();
         EXPECT_NEAR(slotA(7).brakeKmh, c.brake, near);
         EXPECT_NEAR(slotA(7).approachKmh, c.approach, near);
         EXPECT_EQ(slotA(7).positionM, 1300.0);
     }
     slotB(10) = {1010.0, 25, 0.0, 0.0};  // negative under the root: V - 5
+    changed();
     at(1000.0, 50.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(slotB(10).approachKmh, 20.0);
 }
 
 TEST_F(PCurves, PairSixExpiresTwentyFiveMetresBeyondItsPoint) {
     slot6b() = {1000.0, 45, 0.0, 0.0};
     at(1020.0, 50.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(slot6b().brakeKmh, 45.0);
     EXPECT_EQ(slot6b().approachKmh, 40.0);
     EXPECT_EQ(slot6b().positionM, 1000.0);
     at(1025.0, 50.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(slot6b().positionM, 0.0);
     EXPECT_EQ(slot6b().limitKmh, 0);
     EXPECT_EQ(slot6b().brakeKmh, 120.0);
@@ -161,10 +165,10 @@ TEST_F(PCurves, PairSixExpiresTwentyFiveMetresBeyondItsPoint) {
 TEST_F(PCurves, PairSixLimitZeroIsAStopPoint) {
     slot6a() = {1000.0, 0, 0.0, 0.0};
     at(999.0, 10.0f);
-    pPatternCurves();
+    curves();
     EXPECT_NEAR(slot6a().brakeKmh, std::sqrt(17.28), 1e-9);
     at(1000.0, 10.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(slot6a().brakeKmh, 0.0);
     EXPECT_EQ(slot6a().positionM, 1000.0);
 }
@@ -172,7 +176,7 @@ TEST_F(PCurves, PairSixLimitZeroIsAStopPoint) {
 TEST_F(PCurves, LastingSlotWithLimitZeroIsEmptied) {
     slotA(8) = {1500.0, 0, 0.0, 0.0};
     at(1000.0, 50.0f);
-    pPatternCurves();
+    curves();
     EXPECT_EQ(slotA(8).positionM, 0.0);
     EXPECT_EQ(slotA(8).brakeKmh, 120.0);
     EXPECT_EQ(slotA(8).approachKmh, 115.0);

@@ -5,6 +5,7 @@
 
 #include "core/basics.h"
 #include "p/p.h"
+#include "p/p_curve_cache.h"
 #include "p/p_state.h"
 #include "plugin/controls.h"
 #include "plugin/frame.h"
@@ -61,6 +62,17 @@ public:
         basics.odometer = odometer;
         return pPhases();
     }
+
+    // Phase 8 alone, with the patterns it may leave to be worked out on demand settled, as a
+    // reader of the view finds them.
+    static void curves() {
+        pPatternCurves();
+        settleDeferredValues();
+    }
+
+    // A test that writes P's targets or slots itself, as a beacon would, ends the curves' window
+    // as a beacon does.
+    static void changed() { pCurvesChanged(); }
 
     static PSounds pPhases() {
         pEmergencySoundEdge(ps.psBrake != 0 && basics.psEnabled != 0);

@@ -125,6 +125,7 @@ TEST_F(PSupervision, ServiceModeStopPatternBeforeTheOverrunEndIsEmergency) {
     frameAt(100, 43.0f, 1000.0);
     EXPECT_EQ(p.pBrake, 1);
     p.pOverrunEndM = 1200.0;  // a service brake steps up
+    changed();
     PSounds s = frameAt(200, 43.0f, 1000.0);
     EXPECT_EQ(p.pBrake, 2);
     EXPECT_EQ(s.bell, 1);
@@ -197,6 +198,7 @@ TEST_F(PSupervision, GoverningPatterns) {
     EXPECT_NEAR(p.pApproachKmh, std::sqrt(350 * 17.28), 1e-9);
     EXPECT_NEAR(p.pPatternKmh, std::sqrt(400 * 17.28), 1e-9);  // the stop curve joins last
     p.pStopTargetM = 0.0;
+    changed();
     frameAt(200, 10.0f, 1000.0);
     EXPECT_NEAR(p.pPatternKmh, std::sqrt(300 * 17.28 + 45 * 45), 1e-9);
     EXPECT_NEAR(p.pApproachKmh, std::sqrt(250 * 17.28 + 45 * 45), 1e-9);
@@ -241,6 +243,7 @@ TEST_F(PSupervision, ActiveIndication) {
     p.pZone = 1;
     frameAt(100, 0.0f, 1000.0);
     p.pZone = 0;
+    changed();
     PSounds s = frameAt(200, 0.0f, 1000.0);
     EXPECT_EQ(p.pActive, 0);
     EXPECT_EQ(s.bell, 1);
