@@ -140,11 +140,31 @@ void lowerTo(double& governing, double value) {
     if (value < governing) governing = value;
 }
 
+// The governing pattern and warning speed, lowered from the line maximum.
+struct Governing {
+    double pattern = basics.maxSpeedKmh;
+    double warn = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
+
+    // The long, stop and creep patterns, each with its warning speed, unless the pattern is 0.
+    void take(double p, double w) {
+        if (p == 0.0) return;
+        lowerTo(pattern, p);
+        lowerTo(warn, w);
+    }
+
+    void takeFixedLimits() {
+        lowerTo(pattern, ps.psFixedLimitAKmh);
+        lowerTo(pattern, ps.psFixedLimitBKmh);
+        lowerTo(warn, ps.psFixedWarnAKmh);
+        lowerTo(warn, ps.psFixedWarnBKmh);
+    }
+};
+
 // A slot brakes to its speed at the target and holds it behind: group 1 (slots 1 and 2) for
 // 50 m, the other groups until released. A slot that is cleared in this frame, and so every free
 // slot, takes its idle values and needs no curve. A slot that stays set lowers LOWEST.
-template <bool group1>
 void slotPattern(const CurveFrame& f, int n, double drop, PsSlotsLowest& lowest) {
+    const bool group1 = n < 2;
     const double t = ps.psSlotTargetM[n];
     const int32_t v = ps.psSlotKmh[n];
     const double odo = f.odometer;
@@ -174,8 +194,8 @@ void updateDecel(int32_t grade, int32_t& derivedFrom, double& decel) {
     derivedFrom = grade;
 }
 
-// Every curve, as each frame works it out.
-void workOutCurves(const CurveFrame& f) {
+// Every curve, as each frame works it out. One copy serves the frame and the settling.
+[[gnu::noinline]] void workOutCurves(const CurveFrame& f) {
     const double drop = warnDrop(f, ps.psDecel);  // the long patterns and the slots
     longPattern(f, ps.psLongTargetAM, drop, ps.psLongPatternAKmh, ps.psLongWarnAKmh);
     longPattern(f, ps.psLongTargetBM, drop, ps.psLongPatternBKmh, ps.psLongWarnBKmh);
@@ -183,8 +203,7 @@ void workOutCurves(const CurveFrame& f) {
     stopPattern(f, ps.psStopTargetBM, ps.psGradeB, ps.psDecelB, ps.psStopPatternBKmh, ps.psStopWarnBKmh);
     creepPattern(f);
     PsSlotsLowest lowest = noSlotSet();
-    for (int n = 0; n < 2; ++n) slotPattern<true>(f, n, drop, lowest);
-    for (int n = 2; n < psSlotCount; ++n) slotPattern<false>(f, n, drop, lowest);
+    for (int n = 0; n < psSlotCount; ++n) slotPattern(f, n, drop, lowest);
     ps.psSlotsLowest = lowest;
 }
 
@@ -195,120 +214,109 @@ void workOutCurves(const CurveFrame& f) {
 // of the sizes summed in the margin, so 1e-9 of them leaves a factor of a million to spare.
 constexpr double boundMargin = 1e-9;
 
-bool usableDecel(double decel) { return decel > 0.0 && decel < noValueKmh; }
+// The long and stop targets with their patterns and the group of their deceleration
+// (0: Psdecelerate, 1 and 2: stop sets A and B).
+struct TargetRef {
+    double PsState::*target;
+    double PsState::*pattern;
+    double PsState::*warn;
+    int group;
+};
+constexpr TargetRef longAndStopTargets[] = {
+    {&PsState::psLongTargetAM, &PsState::psLongPatternAKmh, &PsState::psLongWarnAKmh, 0},
+    {&PsState::psLongTargetBM, &PsState::psLongPatternBKmh, &PsState::psLongWarnBKmh, 0},
+    {&PsState::psStopTargetAM, &PsState::psStopPatternAKmh, &PsState::psStopWarnAKmh, 1},
+    {&PsState::psStopTargetBM, &PsState::psStopPatternBKmh, &PsState::psStopWarnBKmh, 2},
+};
 
 // Works out, after an exact frame at ODO, whether and how long the flat speeds can be shown to
-// govern. Not steady when a target lies at or behind the train, a curve has no usable
-// deceleration, Ps is cut out or the gradients have moved since their values were derived.
-void deriveFlatBound(double odo) {
-    PsFlatBound& b = ps.psFlatBound;
+// govern: not while a target lies at or behind the train, a curve has no usable deceleration,
+// Ps is cut out or a gradient has changed since its stop distance and deceleration were derived
+// (a stop target cleared in this frame takes its gradient with it). Cold: it runs in the frame
+// after a change, and is compiled for size; it reaches the state through S, not at its fixed
+// address, so that the 32-bit DLL carries no relocation for each field it reads.
+[[gnu::cold, gnu::noipa]] void deriveFlatBound(PsState& s, double odo) {
+    PsFlatBound& b = s.psFlatBound;
     b.maxSpeedKmh = basics.maxSpeedKmh;
-    if (ps.psCutOut != 0 || ps.psGradeA != ps.psStopDistGradeA || ps.psGradeB != ps.psStopDistGradeB ||
-        ps.psGradeA != ps.psDecelGradeA || ps.psGradeB != ps.psDecelGradeB) {
+    if (s.psCutOut != 0 || s.psGradeA != s.psStopDistGradeA || s.psGradeB != s.psStopDistGradeB ||
+        s.psGradeA != s.psDecelGradeA || s.psGradeB != s.psDecelGradeB) {
         return;
     }
-    const double decels[3] = {ps.psDecel, ps.psDecelA, ps.psDecelB};
+    const double decels[3] = {s.psDecel, s.psDecelA, s.psDecelB};
+    double at0[3] = {noValueKmh, noValueKmh, noValueKmh};
     double size = 1.0;
     b.untilM = noValueKmh;
-    double at0[3] = {noValueKmh, noValueKmh, noValueKmh};
-    double pattern = basics.maxSpeedKmh;
-    double warn = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
-    // Idle patterns and the creep zone govern as they stand (a pattern of 0 with its warning
-    // speed does not); their values last until the line maximum or the idle lift changes.
-    auto flat = [&pattern, &warn](double p, double w) {
-        if (p == 0.0) return;
-        lowerTo(pattern, p);
-        lowerTo(warn, w);
-    };
-    // A target strictly ahead: the lowest radicand of its group and the end of the window.
-    auto ahead = [&at0, &size, &b, &decels, odo](int g, double target, double endKmh, double untilM) {
-        if (!(target > odo) || !(untilM > odo) || !usableDecel(decels[g])) return false;
-        const double x = decels[g] * 7.2 * target + endKmh * endKmh;
-        lowerTo(at0[g], x);
-        size += std::fabs(x) + std::fabs(decels[g] * 7.2 * target);
+    // A target strictly ahead, up to UNTIL_M, with a usable deceleration: the lowest radicand of
+    // its group at the odometer's origin.
+    auto ahead = [&](int g, double target, double endKmh, double untilM) {
+        if (!(target > odo) || !(untilM > odo) || !(decels[g] > 0.0 && decels[g] < noValueKmh)) return false;
+        const double c = decels[g] * 7.2;
+        lowerTo(at0[g], c * target + endKmh * endKmh);
+        size += std::fabs(c * target) + endKmh * endKmh;
         lowerTo(b.untilM, untilM);
         return true;
     };
-    const double longTargets[2] = {ps.psLongTargetAM, ps.psLongTargetBM};
-    const double longPatterns[2][2] = {{ps.psLongPatternAKmh, ps.psLongWarnAKmh},
-                                       {ps.psLongPatternBKmh, ps.psLongWarnBKmh}};
-    for (int i = 0; i < 2; ++i) {
-        const double t = longTargets[i];
+    // Idle patterns and the creep zone govern as they stand; their values last until the line
+    // maximum or the idle lift changes.
+    Governing flat;
+    for (const TargetRef& r : longAndStopTargets) {
+        const double t = s.*r.target;
         if (t == 0.0) {
-            flat(longPatterns[i][0], longPatterns[i][1]);
-        } else if (!ahead(0, t, 0.0, t)) {
-            return;
+            flat.take(s.*r.pattern, s.*r.warn);
+            continue;
         }
+        // A stop target goes once the train is past it by the margin, which may be negative.
+        const double untilM = r.group != 0 && basics.marginM < 0 ? t + basics.marginM : t;
+        if (!ahead(r.group, t, 0.0, untilM)) return;
     }
-    const double stopTargets[2] = {ps.psStopTargetAM, ps.psStopTargetBM};
-    const double stopPatterns[2][2] = {{ps.psStopPatternAKmh, ps.psStopWarnAKmh},
-                                       {ps.psStopPatternBKmh, ps.psStopWarnBKmh}};
-    for (int i = 0; i < 2; ++i) {
-        const double t = stopTargets[i];
-        if (t == 0.0) {
-            flat(stopPatterns[i][0], stopPatterns[i][1]);
-        } else if (!ahead(1 + i, t, 0.0, t + basics.marginM < t ? t + basics.marginM : t)) {
-            return;
-        }
+    if (s.psCreepEndM != 0.0) {
+        if (!(s.psCreepEndM > odo)) return;
+        lowerTo(b.untilM, s.psCreepEndM);
     }
-    if (ps.psCreepEndM != 0.0) {
-        if (!(ps.psCreepEndM > odo)) return;
-        lowerTo(b.untilM, ps.psCreepEndM);
-    }
-    flat(ps.psCreepPatternKmh, ps.psCreepWarnKmh);
+    flat.take(s.psCreepPatternKmh, s.psCreepWarnKmh);
     for (int n = 0; n < psSlotCount; ++n) {
-        const double t = ps.psSlotTargetM[n];
-        const int32_t v = ps.psSlotKmh[n];
+        const double t = s.psSlotTargetM[n];
+        const int32_t v = s.psSlotKmh[n];
         if (t == 0.0 && v == 0) continue;  // free: never lowers the slots' minimum
         if (t == 0.0 || v == 0 || !ahead(0, t, v, t)) return;
     }
-    lowerTo(pattern, ps.psFixedLimitAKmh);
-    lowerTo(pattern, ps.psFixedLimitBKmh);
-    lowerTo(warn, ps.psFixedWarnAKmh);
-    lowerTo(warn, ps.psFixedWarnBKmh);
-    b.patternKmh = pattern;
-    b.warnKmh = warn;
-    b.patternSquare = pattern * pattern;
-    b.warnSquare = warn * warn;
-    // The groups with a target, packed at the front; the others stay at +infinity, which no
-    // term changes (their c and drop are 0; an infinite speed makes them NaN, which lowers
-    // no minimum, while the first group's warning term is then -infinity).
+    flat.takeFixedLimits();
+    b.patternKmh = flat.pattern;
+    b.warnKmh = flat.warn;
+    b.patternSquare = flat.pattern * flat.pattern;
+    b.warnSquare = flat.warn * flat.warn;
+    // A group without a target stays at +infinity: its c and drop are 0, so no term changes it.
     double perM = 0.0;
     double perKmh = 1.0;
     b.groups = 0;
     for (int g = 0; g < 3; ++g) {
-        b.at0[g] = noValueKmh;
-        b.c[g] = b.drop[g] = 0.0;
-    }
-    for (int g = 0; g < 3; ++g) {
-        if (at0[g] == noValueKmh) continue;
-        const int n = b.groups++;
-        b.at0[n] = at0[g];
-        b.c[n] = decels[g] * 7.2;
-        b.drop[n] = decels[g] * 10;
-        perM += b.c[n];
-        perKmh += b.drop[n];
+        const bool armed = at0[g] != noValueKmh;
+        b.at0[g] = at0[g];
+        b.c[g] = armed ? decels[g] * 7.2 : 0.0;
+        b.drop[g] = armed ? decels[g] * 10 : 0.0;
+        b.groups += armed ? 1 : 0;
+        perM += b.c[g];
+        perKmh += b.drop[g];
     }
     b.marginKmh2 = boundMargin * (size + b.patternSquare + b.warnSquare);
     b.marginPerM = boundMargin * perM;
     b.marginPerKmh = boundMargin * perKmh;
-    ps.psCurvesSteady = 1;
+    s.psCurvesSteady = 1;
 }
 
 // While every armed target lies ahead (the caller has checked): each curve's radicand, less the
 // rounding margin, stays above the square of the flat speed it would have to undercut (for its
 // warning speed, after the drop at this speed): no curve governs, and none need be worked out.
-// An infinite or NaN speed, or a margin that is not finite, fails the comparison and leaves it
-// to the exact frame.
+// An infinite or NaN speed makes the margin infinite or NaN: the comparison fails and leaves
+// the frame to the exact curves.
 bool flatSpeedsGovern(const CurveFrame& f) {
     const PsFlatBound& b = ps.psFlatBound;
+    if (b.groups == 0) return true;  // without a curve the flat speeds govern at any speed
     const double odo = f.odometer;
     const double speed = f.speedKmh;
-    // Without a curve the flat speeds govern at any speed.
-    if (b.groups == 0) return true;
-    double pattern = b.at0[0] - b.c[0] * odo;
-    double warn = pattern - speed * b.drop[0];
-    for (int g = 1; g < 3; ++g) {
+    double pattern = noValueKmh;
+    double warn = noValueKmh;
+    for (int g = 0; g < 3; ++g) {
         const double x = b.at0[g] - b.c[g] * odo;
         lowerTo(pattern, x);
         lowerTo(warn, x - speed * b.drop[g]);
@@ -329,7 +337,7 @@ void psFrameValues(bool pStopTargetSet) {
     // The idle values follow the line maximum and the idle lift: the flat speeds with them.
     if (lift != ps.psIdleLiftKmh || basics.maxSpeedKmh != ps.psFlatBound.maxSpeedKmh) ps.psCurvesSteady = 0;
     ps.psIdleLiftKmh = lift;
-    // A steady frame's gradients are those the stop distances and decelerations came from.
+    // While steady the gradients are those the stop distances and decelerations came from.
     if (ps.psCurvesSteady != 0) return;
     if (ps.psStopDistDerived == 0 || ps.psGradeA != ps.psStopDistGradeA || ps.psGradeB != ps.psStopDistGradeB) {
         ps.psStopDistAM = stopDistanceFor(ps.psGradeA);
@@ -341,7 +349,8 @@ void psFrameValues(bool pStopTargetSet) {
     psUpdateDecelerations();
 }
 
-void psCurvesMayChange() { ps.psCurvesSteady = 0; }
+// One call at each beacon rule, not the store itself (with its relocation in the 32-bit DLL).
+[[gnu::noinline]] void psCurvesMayChange() { ps.psCurvesSteady = 0; }
 
 void psPatternCurves() {
     const CurveFrame f{basics.odometer, basics.speedKmh};
@@ -358,7 +367,7 @@ void psPatternCurves() {
     // A target the train reaches carries on the pattern the last frame left.
     psSettleDeferred();
     workOutCurves(f);
-    if (ps.psCurvesSteady == 0) deriveFlatBound(f.odometer);
+    if (ps.psCurvesSteady == 0) deriveFlatBound(ps, f.odometer);
 }
 
 // While Ps is cut out nothing of it may stay armed: targets, gradients and fixed limits go.
@@ -374,7 +383,8 @@ void psCutOutClearing() {
     ps.psFixedWarnAKmh = ps.psFixedWarnBKmh = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
 }
 
-void psSettleDeferred() {
+// Called by every entry point but Elapse: one copy, not one in each.
+[[gnu::noinline]] void psSettleDeferred() {
     if (ps.psCurvesDeferred == 0) return;
     ps.psCurvesDeferred = 0;
     workOutCurves({ps.psDeferredOdometerM, ps.psDeferredSpeedKmh});
@@ -382,27 +392,17 @@ void psSettleDeferred() {
 
 void psGoverningSpeeds() {
     if (ps.psCurvesDeferred != 0) return;  // the flat speeds govern, as the curves frame found
-    double pattern = basics.maxSpeedKmh;
-    double warn = sub32(basics.maxSpeedKmh, warnBelowPatternKmh);
-    // The long, stop and creep patterns, each with its warning speed, unless the pattern is 0.
-    auto take = [&pattern, &warn](double p, double w) {
-        if (p == 0.0) return;
-        lowerTo(pattern, p);
-        lowerTo(warn, w);
-    };
-    take(ps.psLongPatternAKmh, ps.psLongWarnAKmh);
-    take(ps.psLongPatternBKmh, ps.psLongWarnBKmh);
-    take(ps.psStopPatternAKmh, ps.psStopWarnAKmh);
-    take(ps.psStopPatternBKmh, ps.psStopWarnBKmh);
-    take(ps.psCreepPatternKmh, ps.psCreepWarnKmh);
-    lowerTo(pattern, ps.psSlotsLowest.patternKmh);
-    lowerTo(warn, ps.psSlotsLowest.warnKmh);
-    lowerTo(pattern, ps.psFixedLimitAKmh);
-    lowerTo(pattern, ps.psFixedLimitBKmh);
-    lowerTo(warn, ps.psFixedWarnAKmh);
-    lowerTo(warn, ps.psFixedWarnBKmh);
-    ps.psPatternKmh = pattern;
-    ps.psWarnKmh = warn;
+    Governing g;
+    g.take(ps.psLongPatternAKmh, ps.psLongWarnAKmh);
+    g.take(ps.psLongPatternBKmh, ps.psLongWarnBKmh);
+    g.take(ps.psStopPatternAKmh, ps.psStopWarnAKmh);
+    g.take(ps.psStopPatternBKmh, ps.psStopWarnBKmh);
+    g.take(ps.psCreepPatternKmh, ps.psCreepWarnKmh);
+    lowerTo(g.pattern, ps.psSlotsLowest.patternKmh);
+    lowerTo(g.warn, ps.psSlotsLowest.warnKmh);
+    g.takeFixedLimits();
+    ps.psPatternKmh = g.pattern;
+    ps.psWarnKmh = g.warn;
 }
 
 }  // namespace corvane

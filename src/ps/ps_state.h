@@ -18,13 +18,13 @@ struct PsSlotsLowest {
 // What a frame needs to show that no curve comes near the flat speeds (the line maximum, the
 // fixed limits, the creep zone and the idle patterns), derived by an exact frame and kept while
 // nothing changes a curve. Each curve's radicand is at least at0[g] - c[g] * odometer, less
-// speed * drop[g] for its warning speed, over the groups g of one deceleration that have a
-// target: Psdecelerate (long targets and slots), stop set A, stop set B.
+// speed * drop[g] for its warning speed, over the groups g of one deceleration: Psdecelerate
+// (long targets and slots), stop set A, stop set B; a group without a target has at0 +infinity.
 struct PsFlatBound {
     double untilM;               // every armed target lies ahead while the odometer is below
     double patternKmh, warnKmh;  // the governing speeds while the flat speeds govern
     double patternSquare, warnSquare;
-    int32_t groups;  // 0 to 3
+    int32_t groups;  // the groups with a target, 0 to 3
     double at0[3], c[3], drop[3];
     double marginKmh2, marginPerM, marginPerKmh;  // the rounding margin, in (km/h)^2
     int32_t maxSpeedKmh;                          // the line maximum the idle values were derived from

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,8 @@ TEST_F(PsCurvesShortcut, SameResultsOnBothSidesOfTheBound) {
     EXPECT_LT(shortcuts, 4000);
 }
 
-// A drive from far before the targets to beyond the last, the speed sweeping up and down:
+// A drive from far before the targets to beyond the last, the speed sweeping up and down (now
+// and then infinite, NaN or huge):
 // targets come near, are reached, passed (a stop target past its margin is cleared) and slots
 // held, frame after frame from the shortcut's own state, settled only now and then.
 TEST_F(PsCurvesShortcut, SameResultsAcrossADrivePastEveryTarget) {
@@ -160,7 +162,10 @@ TEST_F(PsCurvesShortcut, SameResultsAcrossADrivePastEveryTarget) {
     PsState state = ps;
     for (int k = 0; k < 6000; ++k) {
         const double odo = k * 0.55;
-        const float speed = static_cast<float>(std::abs(k % 400 - 200)) * 0.7f;
+        float speed = static_cast<float>(std::abs(k % 400 - 200)) * 0.7f;
+        if (k % 97 == 0) speed = std::numeric_limits<float>::infinity();  // a hostile host's speeds
+        if (k % 89 == 0) speed = std::numeric_limits<float>::quiet_NaN();
+        if (k % 83 == 0) speed = 1e30f;
         sameBothWays(state, odo, speed);
         if (HasFatalFailure()) return;
         state = ps;
