@@ -56,6 +56,7 @@ void fixedLimitABeacon(const BeaconRecord& beacon) {
 }  // namespace
 
 void psBeacon(const BeaconRecord& beacon) {
+    psCurvesMayChange();
     switch (beacon.type) {
         case 11: longTargetBeacon(beacon); return;
         case 13: releaseBeacon13(beacon); return;
@@ -75,6 +76,7 @@ void psBeacon(const BeaconRecord& beacon) {
 // Type 0: a gradient belongs to set A after code 108 (which it uses up) or to set B after
 // code 95 (which stays), and only once the code lies more than 25 m back.
 void psGradientBeacon(const BeaconRecord& beacon) {
+    psCurvesMayChange();
     if (!(ps.psCodeDistanceM > 25.0) || psIsCutOut()) return;
     if (ps.psCode == 108) {
         if (beacon.optional != 0) ps.psGradeA = abs32(beacon.optional);
@@ -86,12 +88,14 @@ void psGradientBeacon(const BeaconRecord& beacon) {
 
 // Type 1 with a non-zero signal: release of set B right after code 95, else of set A.
 void psReleaseBeacon(const BeaconRecord&) {
+    psCurvesMayChange();
     const bool setB = psCodeWithin(95, 25.0);
     if (!psIsCutOut()) releaseSet(setB);
 }
 
 // Type 1 with signal 0, moving: a creep zone behind a set-A target.
 void psCreepZoneStart() {
+    psCurvesMayChange();
     if ((ps.psLongTargetAM != 0.0 || ps.psStopTargetAM != 0.0) && !psIsCutOut()) {
         ps.psCreepEndM = basics.odometer + creepZoneM;
     }
@@ -99,14 +103,19 @@ void psCreepZoneStart() {
 
 // Type 64, once the dispatcher has set the line's maximum speed: both fixed limits follow it.
 void psMaxSpeedBeacon() {
+    psCurvesMayChange();
     psSetFixedLimitA(basics.maxSpeedKmh);
     psSetFixedLimitB(basics.maxSpeedKmh);
 }
 
-void psFixedLimitAReset() { psSetFixedLimitA(basics.maxSpeedKmh); }
+void psFixedLimitAReset() {
+    psCurvesMayChange();
+    psSetFixedLimitA(basics.maxSpeedKmh);
+}
 
 // Type 20: fixed limit B of 25 at under 3 m after code 108, back to the maximum at 3 to 6 m.
 bool psFixedLimitBBeacon(const BeaconRecord&) {
+    psCurvesMayChange();
     const double d = ps.psCodeDistanceM;
     if (d > 0.0 && d < 3.0 && ps.psCode == 108 && !psIsCutOut()) {
         psSetFixedLimitB(25);
@@ -123,6 +132,7 @@ bool psFixedLimitBBeacon(const BeaconRecord&) {
 // Type 50 with a non-zero signal: after code 90 at under 3 m Ps is cut out, at 3 to 6 m it is
 // cut back in. False when the beacon carries a value, which makes it no Ps coil at all.
 bool psCutOutBeacon(const BeaconRecord& beacon) {
+    psCurvesMayChange();
     if (beacon.optional != 0) return false;
     if (ps.psCode == 90) {
         const double d = ps.psCodeDistanceM;

@@ -33,6 +33,10 @@ inline void psSetFixedLimitB(int32_t kmh) {
     ps.psFixedWarnBKmh = sub32(kmh, warnBelowPatternKmh);
 }
 
+// A beacon, Load or Initialize may have changed what the curves are worked out from: the next
+// frame works every curve out (ps_curves.cpp).
+void psCurvesMayChange();
+
 // The last stored code is CODE and the train has run less than METRES since it was stored.
 bool psCodeWithin(int32_t code, double metres);
 void psConsumeCode();

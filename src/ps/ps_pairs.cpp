@@ -15,6 +15,7 @@ void psPairFirst(PairKind kind) {
 
 // A stop target already set is never moved by a pair.
 void psPairSecond(PairKind kind) {
+    psCurvesMayChange();
     if (ps.psPatternActive != 1 || ps.psCutOut != 0) return;
     if (ps.psPairUsesB == 1 && ps.psStopTargetBM == 0.0) {
         ps.psStopTargetBM = basics.odometer + ps.psStopDistBM - basics.marginM;

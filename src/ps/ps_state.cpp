@@ -8,10 +8,12 @@
 #include "core/constants.h"
 #include "core/sound_command.h"
 #include "ps/ps.h"
+#include "ps/ps_internal.h"
 
 namespace corvane {
 
 void psLoad(const SettingsRecord& s) {
+    psCurvesMayChange();
     ps.psLongFloorKmh = s.Speedmeter;
     ps.psDecel = s.Psdecelerate;
     ps.psDecelGradeA = ps.psDecelGradeB = -1;  // derived again from the new psDecel
@@ -19,6 +21,7 @@ void psLoad(const SettingsRecord& s) {
 }
 
 void psInitialize() {
+    psCurvesMayChange();
     const int32_t maxKmh = basics.maxSpeedKmh;
     const int32_t maxWarn = sub32(maxKmh, warnBelowPatternKmh);
 

@@ -15,6 +15,21 @@ struct PsSlotsLowest {
     double patternKmh, warnKmh;
 };
 
+// What a frame needs to show that no curve comes near the flat speeds (the line maximum, the
+// fixed limits, the creep zone and the idle patterns), derived by an exact frame and kept while
+// nothing changes a curve. Each curve's radicand is at least at0[g] - c[g] * odometer, less
+// speed * drop[g] for its warning speed, over the groups g of one deceleration: Psdecelerate
+// (long targets and slots), stop set A, stop set B; a group without a target has at0 +infinity.
+struct PsFlatBound {
+    double untilM;               // every armed target lies ahead while the odometer is below
+    double patternKmh, warnKmh;  // the governing speeds while the flat speeds govern
+    double patternSquare, warnSquare;
+    int32_t groups;  // the groups with a target, 0 to 3
+    double at0[3], c[3], drop[3];
+    double marginKmh2, marginPerM, marginPerKmh;  // the rounding margin, in (km/h)^2
+    int32_t maxSpeedKmh;                          // the line maximum the idle values were derived from
+};
+
 struct PsState {
     // Frequency-code register.
     int32_t psCode;          // last code stored and not yet consumed; 0 = none
@@ -61,6 +76,14 @@ struct PsState {
     PsSlotsLowest psSlotsLowest;
     double psPatternKmh;  // governing pattern of the frame
     double psWarnKmh;     // governing warning speed of the frame
+
+    // A frame in which the flat speeds govern leaves each target's own pattern and warning
+    // speed to psSettleDeferred, with the odometer and speed it would have used.
+    uint8_t psCurvesSteady;    // psFlatBound holds; 0: the next frame works every curve out
+    uint8_t psCurvesDeferred;  // the per-target values of the last frame are still to be written
+    float psDeferredSpeedKmh;
+    double psDeferredOdometerM;
+    PsFlatBound psFlatBound;
 
     // Supervision.
     int32_t psOn1, psOn2, psPatternActive, psApproachWarn, psBrake;
