@@ -7,6 +7,8 @@
 #
 #   tools/compare-modules.sh REFERENCE_MODULE [BUILD_DIR] [COUNT] [SEED]
 #                                        (defaults: build/linux 40 1)
+#   REF_SIM=PATH  runs the reference module with that corvane-sim (built with it): a module whose
+#                 state records changed shape shows its view only to a corvane-sim built alike
 # Exit status 1 if any script printed differently; the first lines that differ are shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +20,8 @@ sim=$(realpath "$build/corvane-sim")
 [ -x "$sim" ] || { echo "compare-modules: no $sim (build the linux preset first)" >&2; exit 1; }
 [ -f "$reference" ] || { echo "compare-modules: no module $reference" >&2; exit 1; }
 reference=$(realpath "$reference")
+ref_sim=$sim
+if [ -n "${REF_SIM:-}" ]; then ref_sim=$(realpath "$REF_SIM"); fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,15 +29,15 @@ python3 tools/random-drives.py "$work/drives" "$count" "$seed"
 mapfile -t scripts < <( (find tests/scenarios docs -name '*.scn' | sort) ; ls "$work"/drives/*.scn)
 
 # The first line of an event log names the module's build; it differs between any two builds.
-run() { "$sim" "$@" 2>&1 | grep -v -e '(Corvane .* build ' -e '^# corvane-sim' || true; }
+run() { "$@" 2>&1 | grep -v -e '(Corvane .* build ' -e '^# corvane-sim' || true; }
 
 compared=0 differed=0
 for script in "${scripts[@]}"; do
     for mode in trace events; do
         flag=()
         [ "$mode" = events ] && flag=(--events)
-        (cd "$(dirname "$script")" && run "${flag[@]}" "$(basename "$script")") >"$work/new"
-        (cd "$(dirname "$script")" && run --module "$reference" "${flag[@]}" "$(basename "$script")") >"$work/old"
+        (cd "$(dirname "$script")" && run "$sim" "${flag[@]}" "$(basename "$script")") >"$work/new"
+        (cd "$(dirname "$script")" && run "$ref_sim" --module "$reference" "${flag[@]}" "$(basename "$script")") >"$work/old"
         compared=$((compared + 1))
         if ! cmp -s "$work/old" "$work/new"; then
             differed=$((differed + 1))

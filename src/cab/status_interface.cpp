@@ -28,8 +28,9 @@ double readStatusInterface(int32_t* panel, const int32_t* sound) {
     return basics.maxSpeedCapKmh;
 }
 
-// Out of line, so that the quiet test keeps none of the elements it reads for the full reading.
-[[gnu::noinline]] double readStatusInterfaceInFull(int32_t* panel, const int32_t* sound) {
+// Out of line, so that the quiet test keeps none of the elements it reads for the full reading;
+// compiled for size, as it runs only while a status input is set.
+[[gnu::noinline, gnu::cold]] double readStatusInterfaceInFull(int32_t* panel, const int32_t* sound) {
     const StatusReadBack read = readStatusElements(panel);
     deriveStatusFlags(sound[SoundElement::statusWord], read);
     const double limitKmh = statusLimitKmh(panel, sound, read);

@@ -194,8 +194,10 @@ void updateDecel(int32_t grade, int32_t& derivedFrom, double& decel) {
     derivedFrom = grade;
 }
 
-// Every curve, as each frame works it out. One copy serves the frame and the settling.
-[[gnu::noinline]] void workOutCurves(const CurveFrame& f) {
+// Every curve, as each frame works it out. One copy serves the frame and the settling; compiled
+// for size, as the frames that need it are the fewer (a target reached or passed, a curve near
+// the flat speeds, a change), and the 32-bit DLL must stay within its 100 KB.
+[[gnu::noinline, gnu::cold]] void workOutCurves(const CurveFrame& f) {
     const double drop = warnDrop(f, ps.psDecel);  // the long patterns and the slots
     longPattern(f, ps.psLongTargetAM, drop, ps.psLongPatternAKmh, ps.psLongWarnAKmh);
     longPattern(f, ps.psLongTargetBM, drop, ps.psLongPatternBKmh, ps.psLongWarnBKmh);
