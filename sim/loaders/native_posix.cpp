@@ -40,9 +40,11 @@ __attribute__((no_sanitize("address"))) void copyBytes(unsigned char* to, const 
     for (size_t i = 0; i < size; ++i) out[i] = in[i];
 }
 
+// Never destroyed: a module may be closed by the destructor of another static object, after
+// this function's own static would have gone.
 std::map<void*, Kept>& kept() {
-    static std::map<void*, Kept> modules;
-    return modules;
+    static auto* modules = new std::map<void*, Kept>;
+    return *modules;
 }
 
 struct Search {
