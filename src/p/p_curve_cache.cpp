@@ -99,7 +99,7 @@ bool setUpGoverning(PCurveCache& c, const Window& w) {
     const double maxApproach = sub32(maxSpeed, warnBelowPatternKmh);
     c.brakeSquare = static_cast<double>(maxSpeed) * maxSpeed;
     c.approachSquare = maxApproach * maxApproach;
-    if (c.stopApproachCurve == 0) pLowerTo(c.approachSquare, p.pStopApproachKmh * p.pStopApproachKmh);
+    if (c.stopApproachCurve == 0) lowerTo(c.approachSquare, p.pStopApproachKmh * p.pStopApproachKmh);
 
     MovingSlot moving[pSlotCount];
     int movingCount = 0;
@@ -111,9 +111,9 @@ bool setUpGoverning(PCurveCache& c, const Window& w) {
         const double floor = sub32(limit, warnBelowPatternKmh);
         const PLimitCurveTerms terms{slot.positionM, static_cast<double>(limit) * limit, floor * floor};
         const bool ahead = slot.positionM > w.odometer;
-        if (!ahead) pLowerTo(c.brakeSquare, terms.limitSquare);
+        if (!ahead) lowerTo(c.brakeSquare, terms.limitSquare);
         if (i < 2 && !ahead) {  // an expiring slot within its tail: both curves flat
-            pLowerTo(c.approachSquare, terms.floorSquare);
+            lowerTo(c.approachSquare, terms.floorSquare);
             continue;
         }
         MovingSlot& m = moving[movingCount++];

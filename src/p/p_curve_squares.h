@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/basics.h"
+#include "core/lower_to.h"
 #include "p/p_state.h"
 
 namespace corvane {
@@ -26,10 +27,6 @@ inline double pStopApproachSquare(double target, double odometer, double k) {
 inline double pLimitBrakeSquare(double ahead, double limitSquare, double k) { return k * ahead + limitSquare; }
 inline double pLimitApproachSquare(double ahead, double limitSquare, double k) {
     return k * (ahead - pApproachLeadM) + limitSquare;
-}
-
-inline void pLowerTo(double& lowest, double value) {
-    if (value < lowest) lowest = value;
 }
 
 }  // namespace corvane

@@ -146,16 +146,16 @@ void governingCurves(const PCurveCache& c, double odometer) {
         if (c.westFloor != 0 && square < westApproachFloorKmh * westApproachFloorKmh) {
             square = westApproachFloorKmh * westApproachFloorKmh;
         }
-        pLowerTo(approach, square);
+        lowerTo(approach, square);
     }
     double brake = c.brakeSquare;
     for (const PLimitCurveTerms* limit = c.brakeCurves; limit != c.brakeCurves + c.brakeCount; ++limit) {
-        pLowerTo(brake, pLimitBrakeSquare(limit->positionM - odometer, limit->limitSquare, k));
+        lowerTo(brake, pLimitBrakeSquare(limit->positionM - odometer, limit->limitSquare, k));
     }
     for (const PLimitCurveTerms* limit = c.approachCurves; limit != c.approachCurves + c.approachCount; ++limit) {
         double square = pLimitApproachSquare(limit->positionM - odometer, limit->limitSquare, k);
         if (square < limit->floorSquare) square = limit->floorSquare;
-        pLowerTo(approach, square);
+        lowerTo(approach, square);
     }
     p.pPatternKmh = std::sqrt(brake);
     p.pApproachKmh = std::sqrt(approach);

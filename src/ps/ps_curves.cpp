@@ -7,6 +7,7 @@
 #include "core/arith.h"
 #include "core/basics.h"
 #include "core/constants.h"
+#include "core/lower_to.h"
 #include "ps/ps.h"
 #include "ps/ps_internal.h"
 #include "ps/ps_state.h"
@@ -134,10 +135,6 @@ void clearSlot(int n) {
     ps.psSlotTargetM[n] = 0.0;
     ps.psSlotKmh[n] = 0;
     idlePattern(ps.psSlotPatternKmh[n], ps.psSlotWarnKmh[n]);
-}
-
-void lowerTo(double& governing, double value) {
-    if (value < governing) governing = value;
 }
 
 // The governing pattern and warning speed, lowered from the line maximum.
