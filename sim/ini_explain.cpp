@@ -104,7 +104,7 @@ constexpr KeyMeaning meaningOf(SettingKey key) {
 }
 
 // The module's keys, in its order, with what their values mean.
-struct KeySpec {
+struct KnownKey {
     const char* name;
     Kind kind;
     int32_t SettingsRecord::*integer;
@@ -115,7 +115,7 @@ struct KeySpec {
 
 // FIELD's type says which kind of key it is: int32_t, double or a text.
 template <typename Field>
-constexpr KeySpec keySpec(const char* name, Field SettingsRecord::*field, const KeyMeaning& meaning) {
+constexpr KnownKey knownKey(const char* name, Field SettingsRecord::*field, const KeyMeaning& meaning) {
     if constexpr (std::is_same_v<Field, int32_t>) {
         return {name, Kind::Integer, field, nullptr, nullptr, meaning};
     } else if constexpr (std::is_same_v<Field, double>) {
@@ -125,10 +125,10 @@ constexpr KeySpec keySpec(const char* name, Field SettingsRecord::*field, const 
     }
 }
 
-#define CORVANE_KEY_SPEC(name, exchange) keySpec(#name, &SettingsRecord::name, meaningOf(SettingKey::name)),
-constexpr KeySpec keySpecs[] = {CORVANE_SETTING_KEYS(CORVANE_KEY_SPEC)};
-#undef CORVANE_KEY_SPEC
-constexpr size_t keyCount = std::size(keySpecs);
+#define CORVANE_KNOWN_KEY(name, exchange) knownKey(#name, &SettingsRecord::name, meaningOf(SettingKey::name)),
+constexpr KnownKey knownKeys[] = {CORVANE_SETTING_KEYS(CORVANE_KNOWN_KEY)};
+#undef CORVANE_KNOWN_KEY
+constexpr size_t keyCount = std::size(knownKeys);
 
 constexpr const char* section = "DATA";
 
@@ -146,7 +146,7 @@ using platform::ini::trim;
 
 std::optional<size_t> moduleKey(std::string_view name) {
     for (size_t k = 0; k < keyCount; ++k) {
-        if (sameName(name, keySpecs[k].name)) return k;
+        if (sameName(name, knownKeys[k].name)) return k;
     }
     return std::nullopt;
 }
@@ -171,8 +171,8 @@ size_t editDistance(std::string_view a, std::string_view b) {
 
 // The module's key a misspelt NAME probably means, or none.
 const char* likelyKey(std::string_view name) {
-    for (const KeySpec& spec : keySpecs) {
-        if (editDistance(name, spec.name) <= 2) return spec.name;
+    for (const KnownKey& known : knownKeys) {
+        if (editDistance(name, known.name) <= 2) return known.name;
     }
     return nullptr;
 }
@@ -259,14 +259,14 @@ ScannedFile scanFile(const IniSource& source) {
             std::string place = where == Where::beforeSections ? "before any section"
                                 : where == Where::laterData    ? "in the second [DATA] section"
                                                                : "in section [" + sectionName + "]";
-            note(number, std::string(keySpecs[*key].name) + " " + place +
+            note(number, std::string(knownKeys[*key].name) + " " + place +
                              ": the module reads its keys only from the first [DATA] section, so this line is ignored");
             continue;
         }
         if (key) {
             FoundKey& found = scan.keys[*key];
             if (found.line != 0) {
-                note(number, std::string(keySpecs[*key].name) + " again: ignored; line " + std::to_string(found.line) +
+                note(number, std::string(knownKeys[*key].name) + " again: ignored; line " + std::to_string(found.line) +
                                  " counts, and is the line Dispose rewrites");
                 continue;
             }
@@ -300,20 +300,21 @@ std::string formatReal(double value) {
     return error == std::errc() ? std::string(text, end) : std::string("?");
 }
 
-std::string valueText(const KeySpec& spec, const SettingsRecord& record) {
-    switch (spec.kind) {
-        case Kind::Integer: return formatInteger(record.*spec.integer);
-        case Kind::Real: return formatReal(record.*spec.real);
-        case Kind::Text: return record.*spec.text;
+std::string valueText(const KnownKey& known, const SettingsRecord& record) {
+    switch (known.kind) {
+        case Kind::Integer: return formatInteger(record.*known.integer);
+        case Kind::Real: return formatReal(record.*known.real);
+        case Kind::Text: return record.*known.text;
     }
     return {};
 }
 
-bool sameValue(const KeySpec& spec, const SettingsRecord& a, const SettingsRecord& b) {
-    switch (spec.kind) {
-        case Kind::Integer: return a.*spec.integer == b.*spec.integer;
-        case Kind::Real: return a.*spec.real == b.*spec.real || (std::isnan(a.*spec.real) && std::isnan(b.*spec.real));
-        case Kind::Text: return std::strcmp(a.*spec.text, b.*spec.text) == 0;
+bool sameValue(const KnownKey& known, const SettingsRecord& a, const SettingsRecord& b) {
+    switch (known.kind) {
+        case Kind::Integer: return a.*known.integer == b.*known.integer;
+        case Kind::Real:
+            return a.*known.real == b.*known.real || (std::isnan(a.*known.real) && std::isnan(b.*known.real));
+        case Kind::Text: return std::strcmp(a.*known.text, b.*known.text) == 0;
     }
     return true;
 }
@@ -322,9 +323,9 @@ bool sameValue(const KeySpec& spec, const SettingsRecord& a, const SettingsRecor
 // that leaves a field at both has not set it.
 SettingsRecord probeRecord(int which) {
     SettingsRecord record;
-    for (const KeySpec& spec : keySpecs) {
-        if (spec.integer) record.*spec.integer = which == 0 ? INT32_MIN + 7 : INT32_MIN + 11;
-        if (spec.real) record.*spec.real = which == 0 ? -1.25e300 : -2.5e300;
+    for (const KnownKey& known : knownKeys) {
+        if (known.integer) record.*known.integer = which == 0 ? INT32_MIN + 7 : INT32_MIN + 11;
+        if (known.real) record.*known.real = which == 0 ? -1.25e300 : -2.5e300;
     }
     return record;
 }
@@ -344,13 +345,13 @@ FileValues readValues(const std::string& path) {
     FileValues file;
     file.values = a;
     for (size_t k = 0; k < keyCount; ++k) {
-        const KeySpec& spec = keySpecs[k];
-        if (spec.kind == Kind::Text) continue;
-        file.set[k] = !sameValue(spec, a, untouchedA) || !sameValue(spec, b, untouchedB);
-        if (!file.set[k] || !sameValue(spec, a, untouchedA)) continue;
+        const KnownKey& known = knownKeys[k];
+        if (known.kind == Kind::Text) continue;
+        file.set[k] = !sameValue(known, a, untouchedA) || !sameValue(known, b, untouchedB);
+        if (!file.set[k] || !sameValue(known, a, untouchedA)) continue;
         // The file holds the first probe's own value: the second probe has it.
-        if (spec.integer) file.values.*spec.integer = b.*spec.integer;
-        if (spec.real) file.values.*spec.real = b.*spec.real;
+        if (known.integer) file.values.*known.integer = b.*known.integer;
+        if (known.real) file.values.*known.real = b.*known.real;
     }
     return file;
 }
@@ -367,9 +368,9 @@ std::vector<std::string> disposeTexts(SettingsRecord record) {
     std::vector<std::string> texts;
     const std::string path = scratch.string();
     record.transfer(path.c_str(), SettingsRecord::Direction::writing);
-    for (const KeySpec& spec : keySpecs) {
+    for (const KnownKey& known : knownKeys) {
         char text[1024];
-        platform::getProfileString(section, padded(spec.name).c_str(), "", text, sizeof text, path.c_str());
+        platform::getProfileString(section, padded(known.name).c_str(), "", text, sizeof text, path.c_str());
         // A key the module reads but never writes (Record) is not in the file.
         texts.emplace_back(text[0] != '\0' ? text : "(not written)");
     }
@@ -495,9 +496,9 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
                 lineRead[k] = values.set[k];
             }
             if (!values.set[k]) continue;
-            const KeySpec& spec = keySpecs[k];
-            if (spec.integer) record.*spec.integer = values.values.*spec.integer;
-            if (spec.real) record.*spec.real = values.values.*spec.real;
+            const KnownKey& known = knownKeys[k];
+            if (known.integer) record.*known.integer = values.values.*known.integer;
+            if (known.real) record.*known.real = values.values.*known.real;
             from[k] = static_cast<int>(s);
         }
         result.notes.insert(result.notes.end(), scan.notes.begin(), scan.notes.end());
@@ -508,9 +509,9 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
     const std::vector<std::string> writes = disposeTexts(used);
 
     for (size_t k = 0; k < keyCount; ++k) {
-        const KeySpec& spec = keySpecs[k];
+        const KnownKey& known = knownKeys[k];
         KeyExplanation key;
-        key.key = spec.name;
+        key.key = known.name;
         key.writes = writes[k];
         const int ls = lineSource[k];
         const FoundKey* found = ls >= 0 ? &scans[ls].keys[k] : nullptr;
@@ -525,7 +526,7 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
             return source < 0 ? std::string("the default") : "the value " + sources[source].label + " sets";
         };
 
-        if (spec.kind == Kind::Text) {
+        if (known.kind == Kind::Text) {
             key.used = "-";
             key.origin = Origin::WrittenOnly;
             key.why = "written only, never read";
@@ -537,8 +538,8 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
             continue;
         }
 
-        key.used = valueText(spec, used);
-        const bool replaced = !sameValue(spec, record, used);
+        key.used = valueText(known, used);
+        const bool replaced = !sameValue(known, record, used);
         if (replaced) {
             key.origin = Origin::Replaced;
             key.why = "replaced by Load";
@@ -560,13 +561,13 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
         } else if (found != nullptr) {
             std::string_view text = found->text;
             if (isQuoted(text)) text = text.substr(1, text.size() - 2);
-            if (spec.kind == Kind::Real && !lineRead[k]) {
+            if (known.kind == Kind::Real && !lineRead[k]) {
                 warn(unreadableReal(found->text) + ". The module uses " + origin(from[k]) + " (" +
-                     valueText(spec, before[k]) + "), and Dispose writes " + key.writes + " over this line");
-            } else if (spec.kind == Kind::Integer && lineRead[k]) {
-                std::string surprise = integerSurprise(text, record.*spec.integer);
-                if (spec.meaning.zeroMeans != nullptr && record.*spec.integer == 0 && !surprise.empty())
-                    surprise += std::string(", which means ") + spec.meaning.zeroMeans;
+                     valueText(known, before[k]) + "), and Dispose writes " + key.writes + " over this line");
+            } else if (known.kind == Kind::Integer && lineRead[k]) {
+                std::string surprise = integerSurprise(text, record.*known.integer);
+                if (known.meaning.zeroMeans != nullptr && record.*known.integer == 0 && !surprise.empty())
+                    surprise += std::string(", which means ") + known.meaning.zeroMeans;
                 if (!surprise.empty()) warn(surprise);
             }
             if (isQuoted(found->text)) {
@@ -574,15 +575,15 @@ IniExplanation explainIni(const std::vector<IniSource>& sources) {
                      " are taken off, and Dispose writes the value without them");
             }
         }
-        if (spec.meaning.switchLow <= spec.meaning.switchHigh) {
-            const int32_t v = used.*spec.integer;
-            if (v < spec.meaning.switchLow || v > spec.meaning.switchHigh) {
-                warn(key.key + "=" + key.used + " " + spec.meaning.otherValues);
+        if (known.meaning.switchLow <= known.meaning.switchHigh) {
+            const int32_t v = used.*known.integer;
+            if (v < known.meaning.switchLow || v > known.meaning.switchHigh) {
+                warn(key.key + "=" + key.used + " " + known.meaning.otherValues);
             }
         }
         if (replaced) {
-            warn(key.key + " " + valueText(spec, record) + " is out of range (" + spec.meaning.range + "): Load uses " +
-                 key.used + ", and Dispose writes " + key.writes + " back");
+            warn(key.key + " " + valueText(known, record) + " is out of range (" + known.meaning.range +
+                 "): Load uses " + key.used + ", and Dispose writes " + key.writes + " back");
         }
         result.keys.push_back(std::move(key));
     }
