@@ -9,6 +9,7 @@
 
 #include "core/records.h"
 #include "module_api.h"
+#include "p/p_state.h"
 #include "plugin/module_view_layout.h"
 #include "test_files.h"
 #include "view_fields.h"
@@ -24,7 +25,8 @@ double field(const ModuleView& view, const char* name) {
     return f != nullptr ? f->value(view) : NAN;
 }
 
-// The module loaded from a copy in a fresh folder (so from a fresh state), Ps on by default.
+// The module loaded from a copy in a fresh folder (so from a fresh state), Ps on by default, or
+// with the settings of INI.
 struct Module {
     TempDir dir;
     LoadedModule module{nativeLoader};
@@ -32,9 +34,10 @@ struct Module {
     std::array<int32_t, hostArraySize> sound{};
     int32_t nowMs = 0;
 
-    Module() {
+    explicit Module(const char* ini = nullptr) {
         const std::string copy = dir.file("Corvane.so");
         std::filesystem::copy_file(CORVANE_MODULE_PATH, copy);
+        if (ini != nullptr) testing_files::writeFile(dir.file("Corvane.ini"), ini);
         module.load(copy, copy);
         module.api().Load();
         module.api().SetVehicleSpec({8, 0, 2, 0, 0});
@@ -78,6 +81,26 @@ TEST(ModuleView, ShowsTheTargetABeaconArmsAndTheDecisionItBrings) {
     EXPECT_GT(90.0, field(view, "ps.pattern") + 1.0);
     EXPECT_LT(field(view, "ps.pattern"), 91.0);
     EXPECT_EQ(m.frame(90.0f).brake, 9);
+}
+
+// While the curves keep their form the frame works out only P's governing patterns and leaves
+// each slot's own to be worked out when read: read through view(), a slot's pattern is this
+// frame's, frame after frame.
+TEST(ModuleView, ASlotsOwnPatternIsThisFramesWhenRead) {
+    Module m("[DATA]\nPEnabled=1\n");
+    m.frame(60.0f);
+    m.module.api().SetBeaconData({9, 0, 0.0f, 400080});  // P limit 9a: 80 km/h from 400 m ahead
+    double first = 0.0;
+    for (int frame = 0; frame < 50; ++frame) {
+        m.frame(60.0f);
+        const ModuleView& view = *m.module.view();
+        const double ahead = field(view, "p.slot9a.position") - field(view, "odometer");
+        ASSERT_GT(ahead, 0.0);
+        const double expected = std::sqrt(view.p->pDecel * 7.2 * ahead + 80.0 * 80.0);
+        EXPECT_EQ(field(view, "p.slot9a.pattern"), expected) << "frame " << frame;
+        if (frame == 0) first = expected;
+    }
+    EXPECT_LT(field(*m.module.view(), "p.slot9a.pattern"), first);  // the train moved towards it
 }
 
 TEST(ModuleView, AModuleWithoutTheExtraIsDrivenWithoutAView) {
