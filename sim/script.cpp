@@ -236,11 +236,14 @@ cmd::Drive parseDrive(int lineNumber, const std::vector<std::string_view>& words
     return drive;
 }
 
-// A ${NAME} left in a script is a value that --sweep puts there.
-std::string sweepHint(std::string_view word) {
-    if (!word.starts_with("${") || !word.ends_with("}") || word.size() < 4) return {};
+// A line bad for WORD, which stands where a number belongs. A ${NAME} left in a script is a
+// value that --sweep puts there: the message says so, and the error names it.
+ScriptError badNumber(int lineNumber, const std::string& message, std::string_view word) {
+    if (!word.starts_with("${") || !word.ends_with("}") || word.size() < 4) return ScriptError(lineNumber, message);
     std::string name(word.substr(2, word.size() - 3));
-    return " (run the script with --sweep " + name + "=FROM:TO:STEP to give " + name + " its values)";
+    return ScriptError(
+        lineNumber,
+        message + " (run the script with --sweep " + name + "=FROM:TO:STEP to give " + name + " its values)", name);
 }
 
 // The comparisons of `expect`, as written.
@@ -295,9 +298,11 @@ cmd::Expect parseExpect(int lineNumber, const std::vector<std::string_view>& wor
         known = true;
     }
     if (!known && column.find('.') != std::string_view::npos) {
-        throw ScriptError(lineNumber, "'expect': unknown decision " + quoted(column) +
-                                          " (such as ps.pattern, p.zone or sn.state: docs/corvane-sim.md "
-                                          "lists every name)");
+        throw ScriptError(
+            lineNumber,
+            "'expect': unknown decision " + quoted(column) +
+                " (such as ps.pattern, p.zone or sn.state: corvane-sim's documentation lists every name, in "
+                "its table of the module's decisions)");
     }
     if (!known) {
         throw ScriptError(lineNumber, "'expect': unknown column " + quoted(column) +
@@ -317,7 +322,7 @@ cmd::Expect parseExpect(int lineNumber, const std::vector<std::string_view>& wor
                           "'expect': unknown comparison " + quoted(words[2]) + " (use ==, !=, <, <=, > or >=)");
     }
     if (!parseReal(words[3], e.value)) {
-        throw ScriptError(lineNumber, "'expect': " + quoted(words[3]) + " is not a number" + sweepHint(words[3]));
+        throw badNumber(lineNumber, "'expect': " + quoted(words[3]) + " is not a number", words[3]);
     }
     return e;
 }
@@ -336,11 +341,10 @@ CommandArgs parseCommand(int lineNumber, const Form& form, const std::vector<std
         if (kinds[k] == 'i') {
             if (!parseInt32(word, read.i[ints++])) {
                 const char* why = looksLikeInteger(word) ? " is out of the 32-bit integer range" : " is not an integer";
-                throw ScriptError(lineNumber, quoted(form.name) + ": " + quoted(word) + why + sweepHint(word));
+                throw badNumber(lineNumber, quoted(form.name) + ": " + quoted(word) + why, word);
             }
         } else if (!parseReal(word, read.r[reals++])) {
-            throw ScriptError(lineNumber,
-                              quoted(form.name) + ": " + quoted(word) + " is not a number" + sweepHint(word));
+            throw badNumber(lineNumber, quoted(form.name) + ": " + quoted(word) + " is not a number", word);
         }
     }
     try {

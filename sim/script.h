@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -149,7 +150,11 @@ struct Script {
 // A bad line: reported as SCRIPT:LINE: message.
 struct ScriptError : std::runtime_error {
     int line;
-    ScriptError(int lineNumber, const std::string& message) : std::runtime_error(message), line(lineNumber) {}
+    // The NAME of a ${NAME} the line holds where a number belongs: a sweep script, which is bad
+    // only until --sweep or --set gives NAME its value. Empty for any other bad line.
+    std::string unfilled;
+    ScriptError(int lineNumber, const std::string& message, std::string unfilledName = {})
+        : std::runtime_error(message), line(lineNumber), unfilled(std::move(unfilledName)) {}
 };
 
 // Reads the commands of a script one at a time from its source, from the first line; the
