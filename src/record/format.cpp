@@ -116,12 +116,21 @@ void addExpect(Text& out, CommandState& commands, int field, const char* column,
 
 }  // namespace
 
+// The replay command as typed where the module ran: on Windows, in a command prompt in the
+// release's folder, where corvane-sim.exe lies.
+#ifdef _WIN32
+constexpr const char* replayCommand = ".\\corvane-sim.exe";
+#else
+constexpr const char* replayCommand = "corvane-sim";
+#endif
+
 void formatHeader(const Header& h, Text& out) {
     const platform::LocalTime& d = h.date;
     // The version and build: corvane-sim finds the same words in the module file.
     out.add("# %s flight recording, made %04d-%02d-%02d %02d:%02d:%02d (local time).\n", CORVANE_IDENTITY, d.year,
             d.month, d.day, d.hour, d.minute, d.second);
-    out.add("# Replay: corvane-sim THIS-FILE; corvane-sim --check THIS-FILE says whether the module still\n");
+    out.add("# Replay: %s THIS-FILE; %s --check THIS-FILE says whether the module still\n", replayCommand,
+            replayCommand);
     out.add("# decides as it did in this drive.\n");
     addWarnings(h, out);
     out.add("# The settings as the module read them, before Load replaced unusable values. Record is left\n");
