@@ -127,7 +127,7 @@ def slug(title):
 
 
 class Page:
-    """One document's conversion: where its links lead and where its pictures come from."""
+    """One document's conversion: the pictures it may show, and the anchors its headings took."""
 
     def __init__(self, pictures):
         self.pictures = pictures  # file name in docs/ -> its bytes
