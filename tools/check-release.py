@@ -34,7 +34,9 @@ I386 = 0x14C
 # What the shipped texts never hold: commands, folders and source files of the project's
 # developers, Linux's names and signals, the Markdown sources the pages are made from.
 DEVELOPER_WORDS = re.compile(r"build/|\b(?:tests|tools|src|sim|bench|fuzz|cmake|docs)/|regen|pe32|sudo|/dev/null"
-                             r"|\.(?:cpp|h|py|sh|cmake|md)\b|\bSIG(?:TERM|HUP|INT|KILL|PIPE|SEGV)\b|Corvane\.so|\bLinux\b|\$ corvane-sim"
+                             r"|\.(?:cpp|h|py|sh|cmake|md)\b|\bSIG(?:TERM|HUP|INT|KILL|PIPE|SEGV)\b|Corvane\.so"
+                             r"|\bLinux\b"
+                             r"|\$ corvane-sim"
                              r"|\b(?:ctest|qemu|apt-get|chromium)\b")
 # A corvane-sim command as typed on Linux: on Windows it is .\corvane-sim.exe in the package's folder.
 LINUX_COMMAND = re.compile(r"(?<![\\\w.-])corvane-sim(?:\.exe)? +(?:--?\w|\S+\.scn)")
@@ -190,7 +192,9 @@ def check_pages(contents, problems):
             if re.match(r"^[a-z]+:", target):
                 continue
             file, _, anchor = target.partition("#")
-            resolved = os.path.normpath(os.path.join(os.path.dirname(path), file)).replace(os.sep, "/") if file else path
+            resolved = path
+            if file:
+                resolved = os.path.normpath(os.path.join(os.path.dirname(path), file)).replace(os.sep, "/")
             if resolved not in contents:
                 problems.append(f"package: {path}:{line} links to {target}, which the package does not hold")
             elif anchor and (resolved not in pages or anchor not in pages[resolved].ids):

@@ -256,7 +256,8 @@ class Page:
         return "\n".join(out)
 
 
-STYLE = """body { font: 15px/1.5 "Segoe UI", Arial, sans-serif; max-width: 60em; margin: 1em auto; padding: 0 1em; color: #222; }
+STYLE = """body { font: 15px/1.5 "Segoe UI", Arial, sans-serif; color: #222;
+       max-width: 60em; margin: 1em auto; padding: 0 1em; }
 nav { font-size: 90%; border-bottom: 1px solid #ccc; padding-bottom: .5em; }
 code { font-family: Consolas, "Courier New", monospace; background: #f3f3f3; padding: 0 .2em; }
 pre { background: #f3f3f3; padding: .6em; overflow-x: auto; }
@@ -284,7 +285,7 @@ def shipped_scenario(text):
     lines = []
     for line in text.split("\n"):
         if line.startswith("#"):
-            line = "#" + INLINE_CODE.sub(lambda m: "`" + windows_command(m.group(1)) + "`", windows_command(line[1:]))
+            line = "#" + INLINE_CODE.sub(lambda m: "`" + windows_code(m.group(1)) + "`", windows_command(line[1:]))
         lines.append(line)
     return "\n".join(lines)
 

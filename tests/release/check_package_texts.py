@@ -33,7 +33,8 @@ CONVERSIONS = [
     ("- one\n  two\n- three:\n\n      code <b>\n\n- four\n",
      ["<ul>\n<li><p>one two</p></li>", "<pre><code>code &lt;b&gt;</code></pre>", "<li><p>four</p></li>"]),
     ("- one\n  two\n- three\n\nAfter.\n", ["<ul>\n<li>one two</li>\n<li>three</li>\n</ul>\n<p>After.</p>"]),
-    ("1. **a** and ![P](p.png)\n", ["<ol>", "<strong>a</strong>", '<img src="data:image/png;base64,iVBORw==" alt="P">']),
+    ("1. **a** and ![P](p.png)\n",
+     ["<ol>", "<strong>a</strong>", '<img src="data:image/png;base64,iVBORw==" alt="P">']),
     ("Text\n\n    $ corvane-sim x\n    output\n", ["<p>Text</p>", "<pre><code>$ corvane-sim x\noutput</code></pre>"]),
 ]
 
