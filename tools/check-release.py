@@ -8,11 +8,13 @@ configured it; build: the identity the build wrote, BUILD/generated/build-identi
 hold exactly the release's files in one folder of the same name: Corvane.dll byte for byte
 BUILD/Corvane.dll (the module the tests check), a 32-bit x86 module that is stripped and
 carries the version resource of that version and build; corvane-sim.exe byte for byte
-BUILD/corvane-sim.exe, also 32-bit; README.txt (with Windows line ends) and the documents as
-tools/package-docs.py writes them from the repository's, without a Linux command or a
-developer's folder; every other file byte for byte its source in the repository; and every
-relative link of the shipped documents must lead to a shipped file. `cmake --install BUILD`
-must install the same files. Exits 1 with every difference found.
+BUILD/corvane-sim.exe, also 32-bit, stripped and with its own version resource; README.txt and
+Corvane.ini (with Windows line ends), the scenarios and the HTML pages as tools/package-docs.py
+writes them from the repository's, without a Linux command or a developer's folder, source file
+or note; every other file byte for byte its source in the repository; and the pages well formed
+(a doctype, one title, elements closed in order, ids once), their pictures inline, and every
+relative link and anchor leading to a shipped file and an id of its page. `cmake --install
+BUILD` must install the same files. Exits 1 with every difference found.
 """
 import hashlib
 import html.parser
