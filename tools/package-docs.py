@@ -42,7 +42,6 @@ WINDOWS = re.compile(r"^<!-- windows\n(.*?)^-->\n", re.MULTILINE | re.DOTALL)
 # A corvane-sim command: the program as built on Linux, or by its name; a command when it starts
 # a code line (after a prompt, if any) or an inline code span.
 COMMAND = re.compile(r"(?:build/linux/)?\bcorvane-sim(?:\.exe)?(?![\w.-])")
-INLINE_CODE = re.compile(r"`([^`\n]+)`")
 # A code span of a paragraph, which may run on to its next line.
 CODE_SPAN = re.compile(r"`((?:[^`\n]|\n(?!\n))+)`")
 SHIPPED_NAME = re.compile(r"\b(" + "|".join(re.escape(doc[:-3]) for doc in SHIPPED_DOCS) + r")\.md\b")
@@ -285,7 +284,7 @@ def shipped_scenario(text):
     lines = []
     for line in text.split("\n"):
         if line.startswith("#"):
-            line = "#" + INLINE_CODE.sub(lambda m: "`" + windows_code(m.group(1)) + "`", windows_command(line[1:]))
+            line = "#" + CODE_SPAN.sub(lambda m: "`" + windows_code(m.group(1)) + "`", windows_command(line[1:]))
         lines.append(line)
     return "\n".join(lines)
 
