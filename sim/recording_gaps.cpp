@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "script.h"
+#include "script_numbers.h"
 
 namespace corvane::sim {
 

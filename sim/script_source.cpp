@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "script.h"
+#include "script_error.h"
 
 namespace fs = std::filesystem;
 
