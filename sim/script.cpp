@@ -440,6 +440,8 @@ bool ScriptReader::next(Command& command) {
         if (command.as<cmd::Frame>() || command.as<cmd::Frames>() || command.as<cmd::Drive>()) script_.framed = true;
         return true;
     }
+    if (!finished_) script_.gaps.finish(source_.lineNumber());
+    finished_ = true;
     return false;
 }
 

@@ -160,6 +160,7 @@ private:
     ScriptSource& source_;
     Script script_;
     bool loaded_ = false;
+    bool finished_ = false;  // the last line was read
 };
 
 // An expectation as a script writes it: "brake == 9", "panel13 != 0", "position <= 520".
