@@ -1,11 +1,10 @@
 #include "script.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <utility>
 
+#include "script_numbers.h"
 #include "view_fields.h"
 
 namespace corvane::sim {
@@ -356,49 +355,6 @@ CommandArgs parseCommand(int lineNumber, const Form& form, const std::vector<std
 
 }  // namespace
 
-bool parseInt32(std::string_view text, int32_t& value) {
-    size_t pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    if (pos == text.size()) return false;
-    int64_t magnitude = 0;
-    for (; pos < text.size(); ++pos) {
-        if (!isDigit(text[pos])) return false;
-        magnitude = magnitude * 10 + (text[pos] - '0');
-        if (magnitude > int64_t{1} << 31) return false;
-    }
-    int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT32_MAX) return false;
-    value = static_cast<int32_t>(signedValue);
-    return true;
-}
-
-bool parseReal(std::string_view text, double& value) {
-    // [sign] digits [. digits] [e [sign] digits], with at least one digit before the exponent.
-    size_t pos = 0;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    size_t digits = 0;
-    while (pos < text.size() && isDigit(text[pos])) ++pos, ++digits;
-    if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        while (pos < text.size() && isDigit(text[pos])) ++pos, ++digits;
-    }
-    if (digits == 0) return false;
-    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-        ++pos;
-        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-        size_t exponentDigits = 0;
-        while (pos < text.size() && isDigit(text[pos])) ++pos, ++exponentDigits;
-        if (exponentDigits == 0) return false;
-    }
-    if (pos != text.size()) return false;
-    std::string copy(text);
-    double parsed = std::strtod(copy.c_str(), nullptr);
-    if (!std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
-}
-
 std::string describeExpectation(const cmd::Expect& e) {
     std::string column;
     for (const ColumnName& c : columnNames) {
@@ -488,6 +444,8 @@ bool ScriptReader::next(Command& command) {
         if (command.as<cmd::Frame>() || command.as<cmd::Frames>() || command.as<cmd::Drive>()) script_.framed = true;
         return true;
     }
+    if (!finished_) script_.gaps.finish(source_.lineNumber());
+    finished_ = true;
     return false;
 }
 
