@@ -198,6 +198,8 @@ std::string Explainer::initializeCause(const ViewField& f, double before) const 
     }
     if (name == "eb.state")
         return before == 1 ? "EB released: Initialize reset EB" : "EB alarm ended: Initialize reset EB";
+    if (name == "p.west" || name == "p.dualSlots") return f.words + " off: Initialize reset P";
+    if (name == "ps.pairSet") return "Ps pairs work on set A: Initialize reset Ps";
     return f.words + ": Initialize reset it";
 }
 
@@ -275,9 +277,8 @@ std::string Explainer::cause(const ViewField& f, double before, double after, co
         if (view_.statusFlags->atcFlag53 != 0) return "P zone left: status flag 53 holds P reset";
         return "P zone left: the P end at " + metres(end) + " was passed";
     }
-    // Set by beacons for the next frame's supervision, which clears them again.
+    // Switched by beacons (and Initialize) only.
     if (name == "p.west" || name == "p.dualSlots" || name == "ps.pairSet") {
-        if (frame) return {};
         return name == "ps.pairSet" ? "Ps pairs work on " + f.describe(after) : f.words + " " + f.describe(after);
     }
     if (name == "sn.state") {

@@ -70,6 +70,19 @@ DriveData Runner::takeDrive() {
     return std::move(*drive_);
 }
 
+namespace {
+
+// Whether two readings of the view hold the same values (a NaN the same as a NaN).
+bool sameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Runner::warn(int line, const std::string& message) {
     if (diagnostics_.strict) throw RunError(line, message + " (--strict)", true);
     diagnostics_.warning(line, message);
@@ -427,19 +440,23 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
     note(describeBeacon(beacon) + " " + how + at);
     if (settings_.plot) plot_.beacon(x, beacon);
     if (drive_) drive_->beacon(x, beacon);
-    call().SetBeaconData(beacon);
-    module_.view();  // settles what the explainer reads
     // What it set up, by the module's own account; a beacon that no system acts on is worth a
     // warning, since a layout rarely means one. A system that is off may still store what the
     // beacon carries (a line maximum, a P target), and other systems read it: then the log says
-    // what it stored.
+    // what it stored, and there is no warning. Without the event log the module's view, where
+    // it has one, still tells whether such a beacon changed anything.
     const std::string idle = whyNoSystemActs(beacon, settings_.systems);
+    const ModuleView* view = idle.empty() || explainer_ ? nullptr : module_.view();
+    const std::vector<double> before = view != nullptr ? readAll(*view) : std::vector<double>();
+    call().SetBeaconData(beacon);
+    module_.view();  // settles what the explainer reads
     std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
     if (!idle.empty())
         name = beaconName(beaconMeanings(beacon, SystemsOn{true, true, true}), beacon) + " (" + idle + ")";
     const std::string effect =
         explainer_ ? explainer_->after(CallContext::beaconAt(&beacon, x, name))[0] : std::string("nothing changes");
-    if (!idle.empty() && effect == "nothing changes") {
+    const bool storedSomething = view != nullptr && !sameValues(before, readAll(*module_.view()));
+    if (!idle.empty() && effect == "nothing changes" && !storedSomething) {
         note("-> no system acts on it (" + idle + ")");
         warn(line, "the beacon" + std::string(at) + " (type " + std::to_string(beacon.type) +
                        "): no system acts on it (" + idle + ")");

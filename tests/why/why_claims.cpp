@@ -602,6 +602,16 @@ std::string checkWhy(const Context& k, const std::string& text) {
             {expectChange("snState", a.sn.snState, b.sn.snState, -1, 0), b.p.pZone == 1 ? "" : "not in P zone 1"});
     }
 
+    // The modes beacons switch.
+    if (std::regex_match(text, m,
+                         RX("(P West variant|P dual slots) off: Initialize reset P|(Ps pairs work on set A): "
+                            "Initialize reset Ps"))) {
+        const bool west = m[1] == "P West variant", dual = m[1] == "P dual slots";
+        const double before = west ? a.p.pWestOn : dual ? a.p.pDualSlots : a.ps.psPairUsesB;
+        const double after = west ? b.p.pWestOn : dual ? b.p.pDualSlots : b.ps.psPairUsesB;
+        return all({expectChange("the mode", before, after, 1, 0), byInitialize()});
+    }
+
     // EB.
     if (std::regex_match(
             text, m, RX("EB alarm: no driver activity for 60 s above 10 km/h; the emergency brake follows in 5 s"))) {
