@@ -327,6 +327,7 @@ std::string checkPGovernor(const Snapshot& x, const std::string& gov, double pat
     for (const PLimitSlot& slot : x.p.pSlots) {
         if (slot.positionM != 0) lowest = std::fmin(lowest, slot.brakeKmh);
     }
+    if (lowest != pattern) return "the limit pattern compared is not the lowest of the limits";
     if (gov.rfind("the line maximum", 0) == 0) {
         return double(x.b.maxSpeedKmh) == lowest ? "" : "a P limit governs below the line maximum";
     }
