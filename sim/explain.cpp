@@ -152,6 +152,10 @@ std::string Explainer::pGoverning(bool stopOnly) const {
     const double lineMax = view_.basics->maxSpeedKmh;
     if (stopOnly && !lowest) {
         if (view_.p->pOverrunEndM != 0.0) return "the overrun zone up to " + metres(view_.p->pOverrunEndM);
+        // The frame worked the pattern out for a target that it cleared afterwards (the P end
+        // passed, or the status flag that holds P reset).
+        const double cleared = last_[indexOf(findViewField("p.stopTarget"))];
+        if (cleared != 0.0) return "the P stop target at " + metres(cleared) + ", cleared in this frame";
         // Without a stop target the stop pattern stands 5 km/h above the line maximum.
         return "no stop target: the line maximum " + kmh(lineMax) + " plus 5";
     }

@@ -307,7 +307,8 @@ std::string checkPsGovernor(const Snapshot& x, const std::string& gov, double pa
 }
 
 // P's targets by their words, with their brake patterns.
-std::string checkPGovernor(const Snapshot& x, const std::string& gov, double pattern, bool stop) {
+std::string checkPGovernor(const Snapshot& before, const Snapshot& x, const std::string& gov, double pattern,
+                           bool stop) {
     if (const std::string place = checkPlace(x, gov); !place.empty()) return place;
     if (stop) {
         if (gov.rfind("P stop target", 0) == 0) {
@@ -316,6 +317,9 @@ std::string checkPGovernor(const Snapshot& x, const std::string& gov, double pat
         }
         if (gov.rfind("the overrun zone", 0) == 0) return x.p.pOverrunEndM != 0 ? "" : "no overrun zone is armed";
         std::smatch m;
+        if (std::regex_match(gov, m, RX("the P stop target at " + num + " m, cleared in this frame"))) {
+            return shows(m[1], before.p.pStopTargetM) && x.p.pStopTargetM == 0 ? "" : "no stop target was cleared";
+        }
         if (std::regex_match(gov, m, RX("no stop target: the line maximum ([0-9.]+) km/h plus 5"))) {
             return x.p.pStopTargetM == 0 && shows(m[1], x.b.maxSpeedKmh) && pattern == x.b.maxSpeedKmh + 5.0
                        ? ""
@@ -473,7 +477,7 @@ std::string checkWhy(const Context& k, const std::string& text) {
         return all({expectChange("pBrake", a.p.pBrake, b.p.pBrake, -1, m[1] == "service" ? 1 : 2), speedShown(m[2]),
                     shows(m[4], pattern) ? "" : "the pattern is not the one compared",
                     number(m[2]) > number(m[4]) + 1 ? "" : "the printed speed is not more than 1 km/h over",
-                    checkPGovernor(b, m[5], pattern, stop)});
+                    checkPGovernor(a, b, m[5], pattern, stop)});
     }
     if (std::regex_match(text, m,
                          RX("P service brake released: " + speedIs + " is below the release speed " + speedIs))) {
