@@ -52,7 +52,11 @@ constexpr Kind kinds[] = {
     {50, 50, Signal::Any, Optional::Any, any, any, S::Ps, false, "Ps code 108 coil", Shows::Nothing},
     {12, 12, Signal::Stop, Optional::Any, any, any, S::Ps, false, "Ps gradient pair", Shows::Nothing},
     {55, 55, Signal::Stop, Optional::Any, any, any, S::Ps, false, "Ps gradient pair", Shows::Nothing},
+    // Ps takes a gradient without its sign; one without a value (at proceed: at stop it is
+    // the Sn signal) still uses up a code 108.
     {0, 0, Signal::Any, Optional::Range, 1, INT32_MAX, S::Ps, true, "Ps gradient", Shows::Permille},
+    {0, 0, Signal::Any, Optional::Range, INT32_MIN, -1, S::Ps, true, "Ps gradient", Shows::Permille},
+    {0, 0, Signal::Proceed, Optional::Any, any, any, S::Ps, true, "Ps gradient", Shows::Permille},
     {1, 1, Signal::Proceed, Optional::Any, any, any, S::Ps, false, "Ps release", Shows::Nothing},
     {1, 1, Signal::Stop, Optional::Any, any, any, S::Ps, false, "Ps creep zone", Shows::Nothing},
     {64, 64, Signal::Any, Optional::Any, any, any, S::Ps, false, "Ps line maximum", Shows::Kmh},
@@ -137,7 +141,8 @@ std::string label(const Kind& k, const BeaconRecord& b) {
         }
         case Shows::Metres: return name + " " + std::to_string(v) + " m";
         case Shows::Ms: return name + " " + std::to_string(v) + " ms";
-        case Shows::Permille: return name + " " + std::to_string(v) + " \u2030";
+        case Shows::Permille:
+            return v == 0 ? name + " (none given)" : name + " " + std::to_string(v < 0 ? -int64_t{v} : v) + " \u2030";
         case Shows::Distance: {
             char text[32];
             std::snprintf(text, sizeof text, " in %g m", static_cast<double>(b.distance));
@@ -184,7 +189,7 @@ std::string whyNoSystemActs(const BeaconRecord& beacon, const SystemsOn& on) {
 }
 
 std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon) {
-    if (meanings.empty()) return "type " + std::to_string(beacon.type) + ": no system on acts on it";
+    if (meanings.empty()) return "type " + std::to_string(beacon.type) + " (in no form a system that is on acts on)";
     std::string name;
     for (const BeaconMeaning& m : meanings) name += (name.empty() ? "" : " + ") + m.text;
     return name;

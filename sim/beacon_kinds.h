@@ -36,7 +36,7 @@ const char* systemName(BeaconSystem system);
 std::string whyNoSystemActs(const BeaconRecord& beacon, const SystemsOn& on);
 
 // How the chart and the drive report name a beacon: its meanings joined ("Ps gradient 15 ‰ + Sn
-// signal at stop"), or "type 20: no system on acts on it".
+// signal at stop"), or "type 20 (in no form a system that is on acts on)".
 std::string beaconName(const std::vector<BeaconMeaning>& meanings, const BeaconRecord& beacon);
 
 }  // namespace corvane::sim

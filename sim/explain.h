@@ -21,15 +21,23 @@ struct CallContext {
     const BeaconRecord* beacon = nullptr;
     double beaconX = 0.0;    // where the beacon lies on the simulated line
     std::string beaconName;  // what the beacon is for the systems that are on: "Ps stop coil 80"
+    std::string action;      // the driver's event or Initialize: "the horn", "key 3 (reset)", "Initialize"
+    bool initialize = false;
 
     static CallContext frame(float signedSpeedKmh) {
         CallContext c;
         c.signedSpeedKmh = signedSpeedKmh;
         return c;
     }
-    static CallContext driver() {
+    static CallContext driver(std::string action) {
         CallContext c;
         c.kind = Kind::driver;
+        c.action = std::move(action);
+        return c;
+    }
+    static CallContext initializing() {
+        CallContext c = driver("Initialize");
+        c.initialize = true;
         return c;
     }
     static CallContext beaconAt(const BeaconRecord* beacon, double x, std::string name) {
@@ -57,9 +65,13 @@ public:
     // event, one line per decision that changed.
     std::vector<std::string> after(const CallContext& call);
 
-    // The target that governs the Ps pattern and how it came to be: "long target A at 945.0 m,
-    // 423.0 m ahead, armed by the Ps stop coil 80 at 300.0 m"; empty when none is armed.
-    std::string psGoverning() const;
+    // The pattern that governs Ps and how it came to be: "Ps long target A at 945.0 m, 423.0 m
+    // ahead, set by the beacon at 300.0 m, Ps stop coil 80"; with ARMEDONLY the lowest of the
+    // targets, slots and fixed limits that light the pattern lamp.
+    std::string psGoverning(bool armedOnly = false) const;
+    // Which pattern the governing Ps warning speed comes from, and whether it is that pattern 5 s
+    // ahead or a flat value: "Ps slot 3: its speed 60 km/h less 5".
+    std::string psWarningSource() const;
     // The P target or limit with the lowest brake pattern, in the same words.
     std::string pGoverning(bool stopOnly) const;
 
@@ -73,9 +85,21 @@ private:
     std::string beaconEffects(const CallContext& call, const std::vector<double>& now);
     std::string snBeaconCause(const CallContext& call, double v) const;
     std::string cause(const ViewField& f, double before, double after, const CallContext& call) const;
+    std::string initializeCause(const ViewField& f, double before) const;
+    // The Ps patterns: each with its words, pattern, warning speed and the flat value its
+    // warning speed takes when no curve sets it.
+    struct PsPart {
+        std::string words;
+        double pattern, warn;
+        bool armed;
+        double flatWarn;
+        std::string flatWords;
+    };
+    std::vector<PsPart> psParts() const;
 
     const ModuleView& view_;
     std::vector<double> last_;  // every field after the last call
+    std::string lastActivity_;  // the driver's last event that re-armed the EB device, and when
     std::vector<std::optional<TargetOrigin>> origins_ = std::vector<std::optional<TargetOrigin>>(viewTargets().size());
 };
 

@@ -70,6 +70,19 @@ DriveData Runner::takeDrive() {
     return std::move(*drive_);
 }
 
+namespace {
+
+// Whether two readings of the view hold the same values (a NaN the same as a NaN).
+bool sameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Runner::warn(int line, const std::string& message) {
     if (diagnostics_.strict) throw RunError(line, message + " (--strict)", true);
     diagnostics_.warning(line, message);
@@ -116,6 +129,9 @@ void Runner::apply(const cmd::Load&) {
     call().Load();
     if (events_ && module_.view() != nullptr) {
         explainer_ = std::make_unique<Explainer>(*module_.view());
+        note(
+            "words of the why: and -> lines (slot, set A and B, P limit 7a, pair window): the glossary of "
+            "docs/cookbook.md");
     } else if (events_) {
         note(
             "the module offers no view of its decisions (the 32-bit Corvane.dll has none): causes are left out of this "
@@ -134,7 +150,7 @@ void Runner::apply(const cmd::Vehicle& v) {
 void Runner::apply(const cmd::Initialize& i) {
     note("Initialize(" + std::to_string(i.mode) + ")");
     call().Initialize(i.mode);
-    explainDriver();
+    explain(CallContext::initializing());
 }
 
 void Runner::apply(const cmd::Frame& f) {
@@ -158,20 +174,20 @@ void Runner::apply(const cmd::Brake& b) {
     driverBrake_ = b.notch;
     note("driver: brake notch " + std::to_string(b.notch));
     call().SetBrake(b.notch);
-    explainDriver();
+    explainDriver("brake notch " + std::to_string(b.notch));
 }
 
 void Runner::apply(const cmd::Power& p) {
     driverPower_ = p.notch;
     note("driver: power notch " + std::to_string(p.notch));
     call().SetPower(p.notch);
-    explainDriver();
+    explainDriver("power notch " + std::to_string(p.notch));
 }
 
 void Runner::apply(const cmd::Reverser& r) {
     note(std::string("driver: reverser ") + reverserName(r.position) + " (" + std::to_string(r.position) + ")");
     call().SetReverser(r.position);
-    explainDriver();
+    explainDriver(std::string("reverser ") + reverserName(r.position));
 }
 
 void Runner::apply(const cmd::KeyDown& k) {
@@ -179,31 +195,31 @@ void Runner::apply(const cmd::KeyDown& k) {
     if (settings_.plot) plot_.key(positionM_, speedKmh_, k.key);
     if (drive_) drive_->key(k.key);
     call().KeyDown(k.key);
-    explainDriver();
+    explainDriver(describeKey(k.key));
 }
 
 void Runner::apply(const cmd::KeyUp& k) {
     note("driver: " + describeKey(k.key) + " released");
     call().KeyUp(k.key);
-    explainDriver();
+    explainDriver(describeKey(k.key) + " released");
 }
 
 void Runner::apply(const cmd::Horn& h) {
     note("driver: horn");
     call().HornBlow(h.kind);
-    explainDriver();
+    explainDriver("the horn");
 }
 
 void Runner::apply(const cmd::DoorOpen&) {
     note("doors open");
     call().DoorOpen();
-    explainDriver();
+    explainDriver("doors open");
 }
 
 void Runner::apply(const cmd::DoorClose&) {
     note("doors closed");
     call().DoorClose();
-    explainDriver();
+    explainDriver("doors closed");
 }
 
 void Runner::apply(const cmd::Signal& s) {
@@ -424,22 +440,29 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
     note(describeBeacon(beacon) + " " + how + at);
     if (settings_.plot) plot_.beacon(x, beacon);
     if (drive_) drive_->beacon(x, beacon);
+    // What it set up, by the module's own account; a beacon that no system acts on is worth a
+    // warning, since a layout rarely means one. A system that is off may still store what the
+    // beacon carries (a line maximum, a P target), and other systems read it: then the log says
+    // what it stored, and there is no warning. Without the event log the module's view, where
+    // it has one, still tells whether such a beacon changed anything.
+    const std::string idle = whyNoSystemActs(beacon, settings_.systems);
+    const ModuleView* view = idle.empty() || explainer_ ? nullptr : module_.view();
+    const std::vector<double> before = view != nullptr ? readAll(*view) : std::vector<double>();
     call().SetBeaconData(beacon);
     module_.view();  // settles what the explainer reads
-    // What it set up, by the module's own account; a beacon that no system acts on is worth a
-    // warning, since a layout rarely means one.
-    const std::string idle = whyNoSystemActs(beacon, settings_.systems);
-    if (!idle.empty()) {
+    std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
+    if (!idle.empty())
+        name = beaconName(beaconMeanings(beacon, SystemsOn{true, true, true}), beacon) + " (" + idle + ")";
+    const std::string effect =
+        explainer_ ? explainer_->after(CallContext::beaconAt(&beacon, x, name))[0] : std::string("nothing changes");
+    const bool storedSomething = view != nullptr && !sameValues(before, readAll(*module_.view()));
+    if (!idle.empty() && effect == "nothing changes" && !storedSomething) {
         note("-> no system acts on it (" + idle + ")");
         warn(line, "the beacon" + std::string(at) + " (type " + std::to_string(beacon.type) +
                        "): no system acts on it (" + idle + ")");
-        if (explainer_) explainer_->after(CallContext::beaconAt(&beacon, x, {}));
         return;
     }
-    if (!explainer_) return;
-    const std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
-    const std::string effect = explainer_->after(CallContext::beaconAt(&beacon, x, name))[0];
-    note("-> " + name + ": " + effect);
+    if (explainer_) note("-> " + name + ": " + effect);
 }
 
 void Runner::drive(const cmd::Drive& d) {

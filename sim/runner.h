@@ -127,7 +127,7 @@ private:
     void note(const std::string& text);  // an event line at the current time and place
     // After a call to the module: what its decisions came to, and why, in the event log.
     void explain(const CallContext& call);
-    void explainDriver() { explain(CallContext::driver()); }
+    void explainDriver(std::string action) { explain(CallContext::driver(std::move(action))); }
     EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
 
     ScriptSource& source_;

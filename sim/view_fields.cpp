@@ -18,6 +18,7 @@ constexpr const char* pZoneNames[] = {"none", "P zone holding Sn reset", "P zone
 constexpr const char* pModeNames[] = {"off", "mode 1 (emergency)", "mode 2 (service)"};
 constexpr const char* snStateNames[] = {"normal", "emergency braking", "alarm", "confirmed, awaiting reset"};
 constexpr const char* ebStateNames[] = {"idle", "tripped (emergency braking)", "alarm"};
+constexpr const char* pairSetNames[] = {"set A", "set B"};
 
 // The order of the stored P slots, as the governing patterns take them.
 constexpr const char* pSlotNames[pSlotCount] = {"6a", "6b", "7a", "8a", "9a", "10a", "7b", "8b", "9b", "10b"};
@@ -59,6 +60,13 @@ std::vector<ViewField> buildFields() {
     b.state(
         "ps.cutOut", "Ps cut-out", [](const ModuleView& v, int) { return double(v.ps->psCutOut); }, onOff);
     b.add("ps.code", "", "Ps code register", K::number, [](const ModuleView& v, int) { return double(v.ps->psCode); });
+    b.add("ps.codeDistance", "m", "Ps coil spacing count", K::number,
+          [](const ModuleView& v, int) { return v.ps->psCodeDistanceM; });
+    b.state(
+        "ps.pairSet", "Ps pairs work on", [](const ModuleView& v, int) { return double(v.ps->psPairUsesB); },
+        pairSetNames);
+    b.add("ps.waitingSpeed", "km/h", "Ps waiting speed", K::speed,
+          [](const ModuleView& v, int) { return double(v.ps->psPendingSlotKmh); });
     b.add("ps.fixedLimitA", "km/h", "Ps fixed limit A", K::speed,
           [](const ModuleView& v, int) { return double(v.ps->psFixedLimitAKmh); });
     b.add("ps.fixedLimitB", "km/h", "Ps fixed limit B", K::speed,
@@ -123,6 +131,12 @@ std::vector<ViewField> buildFields() {
     b.add("p.end", "m", "P end", K::position, [](const ModuleView& v, int) { return v.p->pEndM; });
     b.add("p.overrunEnd", "m", "P overrun zone end", K::position,
           [](const ModuleView& v, int) { return v.p->pOverrunEndM; });
+    b.add("p.stopNumber", "", "P stop number", K::number,
+          [](const ModuleView& v, int) { return double(v.p->pStopId); });
+    b.state(
+        "p.dualSlots", "P dual slots", [](const ModuleView& v, int) { return double(v.p->pDualSlots); }, onOff);
+    b.state(
+        "p.west", "P West variant", [](const ModuleView& v, int) { return double(v.p->pWestOn); }, onOff);
     b.add("p.stopTarget", "m", "P stop target", K::position,
           [](const ModuleView& v, int) { return v.p->pStopTargetM; });
     b.add("p.stopPattern", "km/h", "P stop pattern", K::speed,
@@ -150,7 +164,7 @@ std::vector<ViewField> buildFields() {
           [](const ModuleView& v, int) { return double(v.sn->snGateDeadlineAMs); });
     b.add("sn.gateB", "ms", "Sn timing gate of types 55 and 50", K::deadline,
           [](const ModuleView& v, int) { return double(v.sn->snGateDeadlineBMs); });
-    b.add("sn.gateStart", "ms", "Sn gate 60 started", K::deadline,
+    b.add("sn.gateStart", "ms", "Sn gate 60", K::deadline,
           [](const ModuleView& v, int) { return double(v.sn->snGateStartMs); });
     b.add("sn.windowA", "m", "pair window of type 12", K::length,
           [](const ModuleView& v, int) { return v.basics->snWindowAM; });
