@@ -19,10 +19,10 @@ std::string makeRunFolder(std::string& error);
 // Makes standard output write "\n" as it is (no text-mode translation).
 void useBinaryOutput();
 
-// While a run folder exists: if the process is ended by SIGINT, SIGTERM or SIGHUP, the files in
-// FOLDER and FOLDER itself are removed before it ends. A reader that closes standard output
-// (| head) is not a signal here: SIGPIPE is ignored, the write fails and the run ends normally.
-// An empty FOLDER disarms it.
+// While a run folder exists: if the process is ended by SIGINT, SIGTERM or SIGHUP, everything in
+// FOLDER (the folders below it with their files, such as the recorder's) and FOLDER itself are
+// removed before it ends. A reader that closes standard output (| head) is not a signal here:
+// SIGPIPE is ignored, the write fails and the run ends normally. An empty FOLDER disarms it.
 void removeOnSignal(const std::string& folder);
 
 // Whether the program was started on its own console window, as a double-click in the file
