@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -108,6 +109,13 @@ void removeOnSignal(const std::string& folder) {
     if (folder.empty() || folder.size() >= sizeof signalFolder) return;
     std::memcpy(signalFolder, folder.c_str(), folder.size() + 1);
     signalFolderSet = 1;
+}
+
+bool fileIdentity(const std::filesystem::path& path, FileIdentity& identity) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return true;
 }
 
 // A terminal's program is started from a shell, which stays.
