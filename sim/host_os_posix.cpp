@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,27 +47,43 @@ namespace {
 char signalFolder[4096];
 volatile sig_atomic_t signalFolderSet = 0;
 
-// Only calls that are safe in a signal handler: the folder's entries are read with the raw
-// system call, not with opendir.
+// How deep below the run folder the handler still removes: a run makes a level or two (the
+// recorder's Corvane-records); a script's setup lines a few more.
+constexpr int removalDepth = 16;
+
+// Removes everything in the folder FOLDER (an open descriptor, closed here) and below it, with
+// only calls that are safe in a signal handler: the entries are read with the raw system call
+// into a buffer on the stack, not with opendir, and nothing is allocated. An entry that is a
+// folder is emptied the same way and then removed.
+void removeEntries(int folder, int depth) {
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long length = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (length <= 0) break;
+        for (long at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            if (unlinkat(folder, name, 0) == 0 || errno != EISDIR || depth >= removalDepth) continue;
+            const int below = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below < 0) continue;
+            removeEntries(below, depth + 1);
+            unlinkat(folder, name, AT_REMOVEDIR);
+        }
+    }
+    close(folder);
+}
+
 void clearFolderAndEnd(int signal) {
     if (signalFolderSet != 0) {
-        int folder = open(signalFolder, O_RDONLY | O_DIRECTORY);
-        if (folder >= 0) {
-            alignas(8) char entries[4096];
-            for (;;) {
-                long length = syscall(SYS_getdents64, folder, entries, sizeof entries);
-                if (length <= 0) break;
-                for (long at = 0; at < length;) {
-                    const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
-                    const char* name = entry->d_name;
-                    const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-                    if (!dots) unlinkat(folder, name, 0);
-                    at += entry->d_reclen;
-                }
-            }
-            close(folder);
+        // The module's recorder may still add a file while the first pass runs: a few passes
+        // until the folder itself goes.
+        for (int pass = 0; pass < 3; ++pass) {
+            const int folder = open(signalFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) removeEntries(folder, 1);
+            if (rmdir(signalFolder) == 0 || errno != ENOTEMPTY) break;
         }
-        rmdir(signalFolder);
     }
     ::signal(signal, SIG_DFL);
     raise(signal);
@@ -92,6 +109,13 @@ void removeOnSignal(const std::string& folder) {
     if (folder.empty() || folder.size() >= sizeof signalFolder) return;
     std::memcpy(signalFolder, folder.c_str(), folder.size() + 1);
     signalFolderSet = 1;
+}
+
+bool fileIdentity(const std::filesystem::path& path, FileIdentity& identity) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return true;
 }
 
 // A terminal's program is started from a shell, which stays.

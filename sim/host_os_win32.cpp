@@ -69,6 +69,22 @@ void useBinaryOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 // run folder stays in the temporary folder, as Windows leaves other programs' files there.
 void removeOnSignal(const std::string&) {}
 
+// A folder is opened for its identity only with the backup flag; no access is asked, so that
+// neither the folder nor anyone else's use of it is disturbed.
+bool fileIdentity(const std::filesystem::path& path, FileIdentity& identity) {
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (known) {
+        identity = {info.dwVolumeSerialNumber,
+                    static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    }
+    return known;
+}
+
 bool startedInOwnWindow() {
     // Started from a command prompt, the console has two processes: the shell and this one.
     DWORD processes[2];

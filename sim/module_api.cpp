@@ -1,7 +1,9 @@
 #include "module_api.h"
 
 #include <cstddef>
+#include <string_view>
 
+#include "build_identity.h"
 #include "host_os.h"
 #include "plugin/module_view_layout.h"
 
@@ -58,7 +60,9 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
         hooks_ = hooksExport();
         if (offers(hooks_, &SimHooks::view, offsetof(SimHooks, view))) {
             const ModuleView* view = hooks_->view();
-            if (view != nullptr && view->size >= sizeof(ModuleView) && view->layout == moduleViewLayout()) view_ = view;
+            const bool same = view != nullptr && view->size >= sizeof(ModuleView) && view->layout == moduleViewLayout();
+            view_ = same ? view : nullptr;
+            foreignView_ = view != nullptr && !same;
         }
         if (offers(hooks_, &SimHooks::waitForRecorder, offsetof(SimHooks, waitForRecorder))) {
             waitForRecorder_ = hooks_->waitForRecorder;
@@ -69,6 +73,18 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
     }
     // A kept module was put back as loading left it; now it runs what loading runs, here.
     if (again) hooks_->loadingAgain();
+}
+
+std::string LoadedModule::noViewReason() const {
+    if (!foreignView_) return "the module offers no view of its decisions (the 32-bit Corvane.dll has none)";
+    // The builds as their identities name them: "Corvane 2.21 build 27be962" gives 27be962.
+    auto buildOf = [](const std::string& identity) {
+        constexpr std::string_view build = " build ";
+        const size_t at = identity.rfind(build);
+        return at == std::string::npos ? std::string("unknown") : identity.substr(at + build.size());
+    };
+    return "this module's view does not match this corvane-sim (module build " + buildOf(moduleIdentity(path_)) +
+           ", corvane-sim build " + buildOf(simVersionBuild()) + ")";
 }
 
 bool LoadedModule::canBeKept() const {
@@ -99,6 +115,7 @@ void LoadedModule::unload() {
     hooks_ = nullptr;
     api_ = ModuleApi{};
     view_ = nullptr;
+    foreignView_ = false;
     waitForRecorder_ = nullptr;
     settleView_ = nullptr;
 }

@@ -66,6 +66,9 @@ public:
         if (settleView_ != nullptr) settleView_();
         return view_;
     }
+    // Why view() is null, as a run says it: the module offers no view, or one built from other
+    // records than this corvane-sim's, which it leaves alone rather than read wrong numbers.
+    std::string noViewReason() const;
     // Between two calls: lets the module's flight recorder catch up, when the module has the
     // simulator's extras (the 32-bit Windows DLL and older modules have none).
     void waitForRecorder() const {
@@ -82,6 +85,7 @@ private:
     const SimHooks* hooks_ = nullptr;
     ModuleApi api_;
     const ModuleView* view_ = nullptr;
+    bool foreignView_ = false;  // the module offers a view whose layout is not this corvane-sim's
     void (*waitForRecorder_)() = nullptr;
     void (*settleView_)() = nullptr;
 };

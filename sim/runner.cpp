@@ -133,9 +133,7 @@ void Runner::apply(const cmd::Load&) {
             "words of the why: and -> lines (slot, set A and B, P limit 7a, pair window): the glossary of "
             "docs/cookbook.md");
     } else if (events_) {
-        note(
-            "the module offers no view of its decisions (the 32-bit Corvane.dll has none): causes are left out of this "
-            "log");
+        note(module_.noViewReason() + ": causes are left out of this log");
     }
 }
 
@@ -315,13 +313,13 @@ void Runner::apply(const cmd::Expect& e) {
         case Column::Position: actual = positionM_; break;
         case Column::Decision: {
             const ViewField& field = viewFields()[static_cast<size_t>(e.index)];
-            // The 32-bit DLL has no view: its runs check what the host sees and say, once, what
-            // they leave unchecked.
+            // The 32-bit DLL has no view, and a view built from other records is not read: such
+            // runs check what the host sees and say, once, what they leave unchecked.
             if (module_.view() == nullptr) {
                 if (!decisionsUnchecked_) {
-                    warn(line_, "'expect " + field.name +
-                                    "' and any other expectation about a decision are not checked: the module offers "
-                                    "no view of its decisions (the 32-bit Corvane.dll has none)");
+                    warn(line_,
+                         "'expect " + field.name +
+                             "' and any other expectation about a decision are not checked: " + module_.noViewReason());
                 }
                 decisionsUnchecked_ = true;
                 return;

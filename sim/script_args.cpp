@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "host_os.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
@@ -18,18 +20,34 @@ bool isScript(const fs::directory_entry& entry) {
     return entry.is_regular_file(ec) && entry.path().extension() == ".scn";
 }
 
+// Adds the scripts in FOLDER, and with RECURSIVE those in the folders below it, to FOUND. Links
+// to folders are followed, as Windows follows its links and junctions, but each folder is
+// visited once by its identity (SEEN), so that a link back up (loop/up -> ..) ends there and a
+// folder reached by two paths gives its scripts once, by the first path in sorted order.
+void collectScripts(const fs::path& folder, bool recursive, std::set<os::FileIdentity>& seen,
+                    std::vector<std::string>& found) {
+    os::FileIdentity identity;
+    if (os::fileIdentity(folder, identity) && !seen.insert(identity).second) return;
+    std::vector<fs::path> below;
+    std::error_code ec;
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        std::error_code kind;
+        if (recursive && entry->is_directory(kind)) {
+            below.push_back(entry->path());
+        } else if (isScript(*entry)) {
+            found.push_back(entry->path().string());
+        }
+    }
+    if (ec) throw Failure{exitBadInput, "cannot list the folder " + folder.string() + ": " + ec.message()};
+    std::sort(below.begin(), below.end());
+    for (const fs::path& next : below) collectScripts(next, recursive, seen, found);
+}
+
 // The scripts in FOLDER (and below it when RECURSIVE), sorted by path.
 std::vector<std::string> scriptsIn(const fs::path& folder, bool recursive) {
     std::vector<std::string> found;
-    std::error_code ec;
-    if (recursive) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
-            if (isScript(entry)) found.push_back(entry.path().string());
-    } else {
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (isScript(entry)) found.push_back(entry.path().string());
-    }
-    if (ec) throw Failure{exitBadInput, "cannot list the folder " + folder.string() + ": " + ec.message()};
+    std::set<os::FileIdentity> seen;
+    collectScripts(folder, recursive, seen, found);
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -278,6 +278,7 @@ check_windows() {
     replay_linux_recordings win64_sim windows "Windows"
     check_windows_recording
     check_windows_wildcards
+    check_windows_recursive_loop
 }
 
 # As users type it in a command prompt, which hands `*` to the program as typed:
@@ -299,6 +300,23 @@ check_windows_wildcards() {
             show_diff <(verdicts "$dir/linux") <(verdicts "$dir/windows")
         fi
     done
+}
+
+# --check --recursive visits each folder once under Wine too, where a link back up (loop/up ->
+# ..) reads as a plain folder: the tree's three scripts, each once, not again a level deeper.
+check_windows_recursive_loop() {
+    local dir=$work/recursive-loop
+    mkdir -p "$dir/tree/sub" "$dir/tree/loop"
+    for name in a b sub/c; do printf 'load\nvehicle 8 2\nframe 0 0\nframe 100 0\n' >"$dir/tree/$name.scn"; done
+    ln -s .. "$dir/tree/loop/up"
+    run_sim "$dir/out" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" --check --recursive \
+        "$(winepath_of "$dir/tree")"
+    if [ "$(grep -c '^PASS' "$dir/out")" = 3 ] && grep -q '^3 passed, 0 failed' "$dir/out"; then
+        pass
+    else
+        differ "corvane-sim.exe --check --recursive over a link back up"
+        head -n 5 "$dir/out" "$dir/out.err"
+    fi
 }
 
 # A few scripts again under Wine with the flight recorder on: the trace is the Linux build's of

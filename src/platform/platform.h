@@ -12,11 +12,14 @@
 namespace corvane::platform {
 
 // Room for the longest path the platform hands out, its zero byte and a few characters more
-// (an extension that grows): the classic limit on Windows, PATH_MAX elsewhere.
+// (an extension that grows): the classic limit on Windows. Elsewhere a host may open the module
+// by a relative name from a working folder deeper than PATH_MAX, and the module's absolute
+// path is then longer than any one call takes (posix_paths.h reaches such files): room for
+// four times that.
 #ifdef _WIN32
 inline constexpr uint32_t pathBufferSize = 268;
 #else
-inline constexpr uint32_t pathBufferSize = PATH_MAX + 8;
+inline constexpr uint32_t pathBufferSize = 4 * PATH_MAX + 8;
 #endif
 
 // The full path of the module's own file, ended by a zero byte; false if it cannot be had

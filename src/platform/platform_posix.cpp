@@ -1,11 +1,15 @@
-// Linux: the module's own path through the dynamic loader, and file existence through stat.
+// Linux: the module's own path through the dynamic loader, and files reached through their folder.
+#include "platform/posix_calls.h"  // first: the 64-bit file offsets
+
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -79,10 +83,56 @@ bool moduleFilePath(char* buffer, uint32_t size) {
     return true;
 }
 
+int openFolderOf(const char* path, const char** name) {
+    constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const char* slash = std::strrchr(path, '/');
+    *name = slash == nullptr ? path : slash[1] == '\0' ? "." : slash + 1;
+    if (slash == nullptr) return posixCalls.open(".", flags, 0);
+    if (slash == path) return posixCalls.open("/", flags, 0);
+    const size_t length = static_cast<size_t>(slash - path);
+    char piece[PATH_MAX];
+    if (length < sizeof piece) {
+        std::memcpy(piece, path, length);
+        piece[length] = '\0';
+        return posixCalls.open(piece, flags, 0);
+    }
+    // From the root, or the working folder, each piece as many whole names as fit one call.
+    int folder = posixCalls.open(path[0] == '/' ? "/" : ".", flags, 0);
+    size_t at = 0;
+    while (folder >= 0) {
+        while (at < length && path[at] == '/') ++at;
+        if (at == length) break;
+        size_t end = length;
+        if (end - at >= sizeof piece) {
+            end = at + sizeof piece - 1;
+            while (end > at && path[end] != '/') --end;
+            if (end == at) {  // one name longer than any call takes
+                posixCalls.close(folder);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        std::memcpy(piece, path + at, end - at);
+        piece[end - at] = '\0';
+        const int next = posixCalls.openat(folder, piece, flags, 0);
+        const int error = errno;
+        posixCalls.close(folder);
+        errno = error;
+        folder = next;
+        at = end;
+    }
+    return folder;
+}
+
 bool fileExists(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
+    const char* name = nullptr;
+    const int folder = openFolderOf(path, &name);
+    if (folder < 0) return false;
     struct stat st {};
-    return stat(path, &st) == 0;
+    const bool exists = posixCalls.fstatat(folder, name, &st, 0) == 0;
+    posixCalls.close(folder);
+    return exists;
 }
 
 }  // namespace corvane::platform

@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>  // rename
+#include <cstdio>  // renameat
 
 static_assert(sizeof(off_t) == 8, "platform/posix_calls.h must come before any system header");
 
@@ -27,19 +27,20 @@ namespace corvane::platform {
 
 struct PosixCalls {
     int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int folderFd, const char* path, int flags, mode_t mode);
     int (*close)(int fd);
     ssize_t (*read)(int fd, void* buffer, size_t size);
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
     int (*stat)(const char* path, struct stat* info);
-    int (*lstat)(const char* path, struct stat* info);
     int (*fstat)(int fd, struct stat* info);
-    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+    int (*fstatat)(int folderFd, const char* path, struct stat* info, int flags);
+    ssize_t (*readlinkat)(int folderFd, const char* path, char* buffer, size_t size);
     int (*faccessat)(int folderFd, const char* path, int mode, int flags);
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*fchmod)(int fd, mode_t mode);
     int (*flock)(int fd, int operation);
-    int (*rename)(const char* from, const char* to);
+    int (*renameat)(int fromFolderFd, const char* from, int toFolderFd, const char* to);
     int (*unlink)(const char* path);
     int (*unlinkat)(int folderFd, const char* name, int flags);
     int (*mkdir)(const char* path, mode_t mode);
@@ -51,22 +52,23 @@ struct PosixCalls {
     int (*ftruncate)(int fd, off_t size);
 };
 
-// open takes its mode as a variadic argument, hence the one wrapper.
+// open and openat take their mode as a variadic argument, hence the wrappers.
 inline constexpr PosixCalls posixDefaults{
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int folderFd, const char* path, int flags, mode_t mode) { return ::openat(folderFd, path, flags, mode); },
     ::close,
     ::read,
     ::write,
     ::fsync,
     ::stat,
-    ::lstat,
     ::fstat,
-    ::readlink,
+    ::fstatat,
+    ::readlinkat,
     ::faccessat,
     ::fchown,
     ::fchmod,
     ::flock,
-    ::rename,
+    ::renameat,
     ::unlink,
     ::unlinkat,
     ::mkdir,

@@ -6,12 +6,15 @@
 // and leaves everything else, including line ends, comments, unknown lines and stray bytes,
 // exactly as it was. The new contents go to a temporary file in the same folder that is then
 // renamed over the old one, so a failed or interrupted write leaves the old file whole.
-// The file calls go through the table of posix_calls.h, where tests make them fail.
+// Every file is reached through its open folder and its name there (FileAt), so that a path
+// longer than the system takes whole is read and written too. The file calls go through the
+// table of posix_calls.h, where tests make them fail.
 #include "platform/posix_calls.h"  // first: the 64-bit file offsets
 
 #include <time.h>
 
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,12 +141,43 @@ int32_t parseInteger(std::string_view s) {
 
 enum class ReadResult { ok, missing, notRegular, failed };
 
+// A file by its folder, held open while this lives, and its name there.
+class FileAt {
+public:
+    explicit FileAt(const std::string& path) {
+        const char* name = nullptr;
+        folder_ = openFolderOf(path.c_str(), &name);
+        error_ = errno;
+        name_ = name;
+    }
+    ~FileAt() {
+        if (folder_ >= 0) posixCalls.close(folder_);
+    }
+    FileAt(const FileAt&) = delete;
+    FileAt& operator=(const FileAt&) = delete;
+    // False when the folder could not be opened; errno is then set as that open left it.
+    bool reached() const {
+        errno = error_;
+        return folder_ >= 0;
+    }
+    int folder() const { return folder_; }
+    const char* name() const { return name_.c_str(); }
+
+private:
+    int folder_ = -1;
+    int error_ = 0;
+    std::string name_;
+};
+
 // Only a regular file is read. Anything else at the path (a folder, a device, a named pipe
 // that would block until someone writes to it) is not opened, and the open itself does not
 // wait, should the path change in between.
-ReadResult readFile(const char* path, std::string& bytes, struct stat& info) {
-    if (posixCalls.stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return ReadResult::notRegular;
-    int fd = posixCalls.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+ReadResult readFile(const FileAt& file, std::string& bytes, struct stat& info) {
+    if (!file.reached()) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    if (posixCalls.fstatat(file.folder(), file.name(), &info, 0) == 0 && !S_ISREG(info.st_mode)) {
+        return ReadResult::notRegular;
+    }
+    int fd = posixCalls.openat(file.folder(), file.name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     ReadResult result = ReadResult::ok;
     if (posixCalls.fstat(fd, &info) != 0) {
@@ -274,7 +308,7 @@ std::string toUtf16(std::string_view text, Utf16 form) {
 // is missing or cannot be read.
 bool readText(const char* path, std::string& text) {
     struct stat info {};
-    if (readFile(path, text, info) != ReadResult::ok) return false;
+    if (readFile(FileAt(path), text, info) != ReadResult::ok) return false;
     if (Utf16 form = utf16FormOf(text); form != Utf16::none) {
         std::string oddByte;
         text = fromUtf16(text, form, oddByte);
@@ -343,10 +377,14 @@ std::string folderOf(const std::string& path) {
 // opening it then fails.
 std::string followLinks(std::string path) {
     for (int hop = 0; hop < 40; ++hop) {
+        const FileAt file(path);
         struct stat info {};
-        if (posixCalls.lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        if (!file.reached() || posixCalls.fstatat(file.folder(), file.name(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(info.st_mode)) {
+            break;
+        }
         char link[PATH_MAX];
-        ssize_t n = posixCalls.readlink(path.c_str(), link, sizeof link);
+        ssize_t n = posixCalls.readlinkat(file.folder(), file.name(), link, sizeof link);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof link) break;
         std::string next(link, static_cast<size_t>(n));
         path = next.front() == '/' ? next : folderOf(path) + next;
@@ -388,8 +426,9 @@ void removeStaleTemporaries(int folderFd) {
 // goes ahead without the lock, as it did before writers took turns.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder) {
-        fd_ = posixCalls.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    explicit FolderLock(const FileAt& file) {
+        if (!file.reached()) return;
+        fd_ = posixCalls.openat(file.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (fd_ < 0) return;
         constexpr int attempts = 2500;  // 5 s in steps of 2 ms
         for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -418,17 +457,15 @@ private:
     bool busy_ = false;
 };
 
-// Puts BYTES at TARGET through a temporary file beside it. The new file takes the old one's
-// owner and permissions where it may (a failure there does not stop the write).
-bool replaceFile(const std::string& target, std::string_view bytes, const struct stat* old) {
-    const std::string folder = folderOf(target);
+// Puts BYTES at FILE through a temporary file beside it, named in its folder (so never a path
+// too long to open, however deep the folder). The new file takes the old one's owner and
+// permissions where it may (a failure there does not stop the write).
+bool replaceFile(const FileAt& file, std::string_view bytes, const struct stat* old) {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + ".ini-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        // An INI path near the system's limit: the short name of process 0, which none has.
-        if (temp.size() >= PATH_MAX) temp = folder + ".ini-0-" + std::to_string(attempt) + ".tmp";
-        fd = posixCalls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp = ".ini-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        fd = posixCalls.openat(file.folder(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
@@ -438,8 +475,8 @@ bool replaceFile(const std::string& target, std::string_view bytes, const struct
     }
     bool ok = writeAll(fd, bytes) && posixCalls.fsync(fd) == 0;
     ok = posixCalls.close(fd) == 0 && ok;
-    ok = ok && posixCalls.rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) posixCalls.unlink(temp.c_str());
+    ok = ok && posixCalls.renameat(file.folder(), temp.c_str(), file.folder(), file.name()) == 0;
+    if (!ok) posixCalls.unlinkat(file.folder(), temp.c_str(), 0);
     return ok;
 }
 
@@ -501,20 +538,20 @@ bool writeProfile(const char* section, const ProfileEntry* entries, uint32_t cou
     if (keptFile != nullptr) keptFile->path.clear();  // read again after this write
 
     // Write through symbolic links to the file they name, not over the link.
-    const std::string target = followLinks(path);
-    FolderLock lock(folderOf(target));
+    const FileAt target(followLinks(path));
+    FolderLock lock(target);
     if (lock.busy()) return false;
     if (lock.held()) removeStaleTemporaries(lock.fd());
 
     std::string bytes;
     struct stat info {};
-    ReadResult read = readFile(target.c_str(), bytes, info);
+    ReadResult read = readFile(target, bytes, info);
     // Never replace a file that could not be read, is not a regular file, or may not be
     // written: one without any write permission bit is read-only, also to the superuser.
     if (read != ReadResult::ok && read != ReadResult::missing) return false;
     const bool existed = read == ReadResult::ok;
     if (existed &&
-        ((info.st_mode & 0222) == 0 || posixCalls.faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+        ((info.st_mode & 0222) == 0 || posixCalls.faccessat(target.folder(), target.name(), W_OK, AT_EACCESS) != 0)) {
         return false;
     }
     const Utf16 form = utf16FormOf(bytes);
@@ -539,7 +576,7 @@ bool writeProfile(const char* section, const ProfileEntry* entries, uint32_t cou
     }
     if (updated == bytes) return allWritten;  // nothing to change, or nothing to create
     if (form != Utf16::none) updated = toUtf16(updated, form) + oddByte;
-    return replaceFile(target, updated, existed ? &info : nullptr) && allWritten;
+    return target.reached() && replaceFile(target, updated, existed ? &info : nullptr) && allWritten;
 }
 
 }  // namespace

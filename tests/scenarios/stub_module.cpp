@@ -1,7 +1,8 @@
 // A transparent stand-in module for testing corvane-sim itself: it shows in the host's arrays
 // every argument it was given and what it found at load, so that a trace shows exactly what
 // the simulator passed across the boundary. Built a second time without SetBeaconData to test
-// the simulator's refusal of an incomplete module.
+// the simulator's refusal of an incomplete module, and once more with a view of its decisions
+// built from other records (STUB_SWAPPED_VIEW).
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,12 @@
 #include <string>
 
 #include "plugin/entry_points.h"
+#ifdef STUB_SWAPPED_VIEW
+#include <string_view>
+
+#include "plugin/module_view_layout.h"
+#include "plugin/sim_hooks.h"
+#endif
 
 using namespace corvane;
 
@@ -124,4 +131,56 @@ void SetBeaconData(BeaconRecord b) noexcept {
     state[pBeaconDistanceMilli] = static_cast<int32_t>(std::lround(b.distance * 1000.0));
     state[pBeaconOptional] = b.optional;
 }
+#endif
+
+#ifdef STUB_SWAPPED_VIEW
+// A module built from records with two members of one type swapped, Ps's governing pattern and
+// warning speed: every record keeps its size, only the two places differ. It offers its view
+// with the layout identity such a build computes, names a build of its own, and points at
+// records that stay zero; corvane-sim must leave that view alone.
+namespace {
+
+constexpr std::uint32_t swappedLayout() {
+    auto fields = moduleViewFieldLayouts();
+    ViewFieldLayout* pattern = nullptr;
+    ViewFieldLayout* warn = nullptr;
+    for (ViewFieldLayout& field : fields) {
+        if (std::string_view(field.record) != "PsState") continue;
+        if (std::string_view(field.name) == "psPatternKmh") pattern = &field;
+        if (std::string_view(field.name) == "psWarnKmh") warn = &field;
+    }
+    const std::uint32_t offset = pattern->offset;
+    pattern->offset = warn->offset;
+    warn->offset = offset;
+    return viewLayoutIdentity(fields);
+}
+static_assert(swappedLayout() != moduleViewLayout());
+
+[[gnu::used]] const char stubIdentity[] = "Corvane 2.21 build swapped";
+
+const Basics zeroBasics{};
+const DriverControls zeroControls{};
+const StatusFlags zeroFlags{};
+const PsState zeroPs{};
+const PState zeroP{};
+const SnState zeroSn{};
+const EbState zeroEb{};
+const CabState zeroCab{};
+const ModuleView swappedView{sizeof(ModuleView),
+                             swappedLayout(),
+                             &zeroBasics,
+                             &zeroControls,
+                             &zeroFlags,
+                             &zeroPs,
+                             &zeroP,
+                             &zeroSn,
+                             &zeroEb,
+                             &zeroCab};
+const ModuleView* viewOfStub() { return &swappedView; }
+void nothing() {}
+const SimHooks stubHooks{sizeof(SimHooks), viewOfStub, nothing, nothing, nullptr, nullptr};
+
+}  // namespace
+
+const SimHooks* CorvaneSimHooks() { return &stubHooks; }
 #endif

@@ -4,10 +4,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/cab_elements.h"
 #include "core/records.h"
@@ -108,6 +113,95 @@ TEST(ModuleExports, AtsIniInTheWorkingFolderIsReadFirst) {
     const std::string text = readFile(dir.file("Corvane.ini"));
     EXPECT_NE(text.find("DIR=0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Margin=33\n"), std::string::npos) << text;
+}
+
+// A folder LENGTH bytes long as an absolute path, made of long names inside a temporary folder:
+// deeper than the system's calls take a whole path (PATH_MAX), so it is made, entered and
+// removed a name at a time.
+class DeepFolder {
+public:
+    explicit DeepFolder(size_t length) {
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(base_.path());
+        size_t reached = base_.path().size();
+        while (reached < length) {
+            const size_t rest = length - reached - 1;  // after the '/'
+            // A last name of at least 10 bytes, never an empty one.
+            const size_t size = rest > 210 ? 200 : rest;
+            names_.push_back(std::string(size, 'd'));
+            reached += 1 + size;
+            mkdir(names_.back().c_str(), 0755);
+            EXPECT_EQ(chdir(names_.back().c_str()), 0) << "at " << reached << " bytes";
+        }
+        char cwd[3 * PATH_MAX];
+        path_ = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+        std::filesystem::current_path(previous);
+    }
+    ~DeepFolder() {
+        const auto previous = std::filesystem::current_path();
+        enter();
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove(entry.path().filename());
+        for (auto name = names_.rbegin(); name != names_.rend(); ++name) {
+            if (chdir("..") == 0) rmdir(name->c_str());
+        }
+        std::filesystem::current_path(previous);
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+    // Makes it the working folder.
+    void enter() const {
+        std::filesystem::current_path(base_.path());
+        for (const std::string& name : names_) EXPECT_EQ(chdir(name.c_str()), 0);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    TempDir base_;
+    std::vector<std::string> names_;
+    std::string path_;
+};
+
+// A module deep in folders reads its INI file and writes it back wherever the host could open
+// the module: by an absolute path just short of the system's limit (the INI file's path, a
+// byte longer, still opens; a temporary name beside it would not), or by a relative name from
+// a working folder whose absolute path, with the module's name, is longer than the limit, or
+// more than twice as long.
+TEST(ModuleExports, ReadsAndWritesItsIniDeepInFolders) {
+    struct Case {
+        const char* what;
+        size_t folderLength;
+        bool relative;
+    };
+    const Case cases[] = {
+        {"a module path of 4,094 bytes", 4094 - std::strlen("/Corvane.so"), false},
+        {"./Corvane.so from a folder of 4,085 bytes", 4085, true},
+        {"./Corvane.so from a folder of 9,000 bytes", 9000, true},
+    };
+    static_assert(PATH_MAX == 4096);
+    const auto previous = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeepFolder folder(c.folderLength);
+        ASSERT_EQ(folder.path().size(), c.folderLength);
+        folder.enter();
+        std::filesystem::copy_file(CORVANE_MODULE_PATH, "Corvane.so");
+        writeFile("Corvane.ini", "[DATA]\nMargin=33\n");
+        const std::string module = c.relative ? "./Corvane.so" : folder.path() + "/Corvane.so";
+        std::filesystem::current_path(previous);
+        if (c.relative) folder.enter();
+        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::filesystem::current_path(previous);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        reinterpret_cast<void (*)()>(dlsym(handle, "Load"))();
+        reinterpret_cast<void (*)()>(dlsym(handle, "Dispose"))();
+        dlclose(handle);
+        folder.enter();
+        const std::string text = readFile("Corvane.ini");
+        std::filesystem::current_path(previous);
+        EXPECT_NE(text.find("Margin=33\n"), std::string::npos) << "the INI file was not read: " << text;
+        EXPECT_NE(text.find("OutputLogPs=false\n"), std::string::npos) << "the INI file was not written: " << text;
+    }
 }
 
 // A short drive with a Ps brake; the commands and arrays of every frame, then the INI file.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "core/records.h"
 #include "module_api.h"
@@ -57,6 +59,38 @@ TEST(ModuleView, TheLinuxModuleOffersItsView) {
     Module m;
     ASSERT_NE(m.module.view(), nullptr);
     EXPECT_EQ(m.module.view()->layout, moduleViewLayout());
+}
+
+// The layout identity covers every member's record, name, place and type: a build whose
+// records differ in any of them, with every record's size the same, has another identity.
+using ViewFields = decltype(moduleViewFieldLayouts());
+
+ViewFieldLayout& member(ViewFields& fields, std::string_view name) {
+    for (ViewFieldLayout& f : fields)
+        if (f.name == name) return f;
+    ADD_FAILURE() << name << " is not in the list";
+    return fields[0];
+}
+
+TEST(ModuleView, ABuildWithItsRecordsLaidOutOtherwiseHasAnotherLayoutIdentity) {
+    struct Change {
+        const char* what;
+        void (*apply)(ViewFields&);
+    };
+    const Change changes[] = {
+        {"Ps's governing pattern and warning speed swapped",
+         [](ViewFields& f) { std::swap(member(f, "psPatternKmh").offset, member(f, "psWarnKmh").offset); }},
+        {"a member renamed", [](ViewFields& f) { member(f, "pZone").name = "pZoneKind"; }},
+        {"a float where an int32_t was", [](ViewFields& f) { member(f, "snState").type = 1u << 16 | 4u; }},
+        {"a member moved to another record", [](ViewFields& f) { member(f, "ebLamp").record = "SnState"; }},
+    };
+    const ViewFields built = moduleViewFieldLayouts();
+    ASSERT_EQ(viewLayoutIdentity(built), moduleViewLayout());
+    for (const Change& change : changes) {
+        ViewFields fields = built;
+        change.apply(fields);
+        EXPECT_NE(viewLayoutIdentity(fields), moduleViewLayout()) << change.what;
+    }
 }
 
 TEST(ModuleView, ShowsTheTargetABeaconArmsAndTheDecisionItBrings) {

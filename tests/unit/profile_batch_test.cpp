@@ -19,16 +19,16 @@ using testing_files::writeFile;
 
 // The opens of files for reading, counted; the calls themselves are the real ones.
 int readOpens = 0;
-int countingOpen(const char* path, int flags, mode_t mode) {
+int countingOpen(int folder, const char* path, int flags, mode_t mode) {
     if ((flags & O_ACCMODE) == O_RDONLY && (flags & O_DIRECTORY) == 0) ++readOpens;
-    return posixDefaults.open(path, flags, mode);
+    return posixDefaults.openat(folder, path, flags, mode);
 }
 
 class ProfileBatch : public ::testing::Test {
 protected:
     void SetUp() override {
         readOpens = 0;
-        posixCalls.open = countingOpen;
+        posixCalls.openat = countingOpen;
     }
     SwappedCalls swapped_;
     TempDir dir_;

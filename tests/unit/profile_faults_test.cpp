@@ -21,11 +21,12 @@ using testing_files::readFile;
 using testing_files::TempDir;
 using testing_files::writeFile;
 
-// open failing with ERROR for the opens that ask for FLAG, the real open for the others.
+// openat failing with ERROR for the opens that ask for FLAG and not for O_PATH (which opens a
+// file's folder to name the file in it), the real openat for the others.
 template <int Flag, int Error>
-int failOpening(const char* path, int flags, mode_t mode) {
-    if ((flags & Flag) != 0) return failing<Error, int>(path, flags, mode);
-    return posixDefaults.open(path, flags, mode);
+int failOpening(int folder, const char* path, int flags, mode_t mode) {
+    if ((flags & Flag) != 0 && (flags & O_PATH) == 0) return failing<Error, int>(folder, path, flags, mode);
+    return posixDefaults.openat(folder, path, flags, mode);
 }
 
 // close that closes, then reports a delayed write error, as a network file system may.
@@ -54,20 +55,21 @@ TEST(ProfileFaults, EachFailureLeavesTheOldFileWholeAndNoTemporaryFile) {
         {"the old file cannot be read", [] { posixCalls.read = failing<EIO>; }, false},
         {"the old file's status cannot be had", [] { posixCalls.fstat = failing<EIO>; }, false},
         {"this user may not write the file", [] { posixCalls.faccessat = failing<EACCES>; }, false},
-        {"no room for the temporary file", [] { posixCalls.open = failOpening<O_CREAT, ENOSPC>; }, false},
-        {"the folder vanished before the temporary file", [] { posixCalls.open = failOpening<O_CREAT, ENOENT>; },
+        {"no room for the temporary file", [] { posixCalls.openat = failOpening<O_CREAT, ENOSPC>; }, false},
+        {"the folder vanished before the temporary file", [] { posixCalls.openat = failOpening<O_CREAT, ENOENT>; },
          false},
         {"a full disk at the first byte", [] { diskWithRoom(0, ENOSPC); }, false},
         {"a short write, then a full disk", [] { diskWithRoom(5, ENOSPC); }, false},
         {"a short write, then a drive error", [] { diskWithRoom(5, EIO); }, false},
         {"fsync fails", [] { posixCalls.fsync = failing<EIO>; }, false},
         {"close reports a delayed error", [] { posixCalls.close = closeReportingEio; }, false},
-        {"rename refused", [] { posixCalls.rename = failing<EACCES>; }, false},
-        {"rename finds the folder gone", [] { posixCalls.rename = failing<ENOENT>; }, false},
+        {"rename refused", [] { posixCalls.renameat = failing<EACCES>; }, false},
+        {"rename finds the folder gone", [] { posixCalls.renameat = failing<ENOENT>; }, false},
         // Failures the write goes on without.
         {"the owner cannot be given back", [] { posixCalls.fchown = failing<EPERM>; }, true},
         {"the mode cannot be set", [] { posixCalls.fchmod = failing<EPERM>; }, true},
-        {"the folder cannot be opened for its lock", [] { posixCalls.open = failOpening<O_DIRECTORY, EACCES>; }, true},
+        {"the folder cannot be opened for its lock", [] { posixCalls.openat = failOpening<O_DIRECTORY, EACCES>; },
+         true},
         {"a file system without locks", [] { posixCalls.flock = failing<ENOLCK>; }, true},
         {"stale temporaries cannot be listed", [] { posixCalls.fdopendir = failing<EMFILE>; }, true},
         {"no descriptor left to list them", [] { posixCalls.dup = failing<EMFILE>; }, true},
@@ -97,8 +99,8 @@ TEST(ProfileFaults, ATemporaryFileThatCouldNotBeRemovedGoesAtTheNextWrite) {
     writeFile(ini, oldText);
     {
         SwappedCalls swapped;
-        posixCalls.rename = failing<EIO>;
-        posixCalls.unlink = failing<EIO>;
+        posixCalls.renameat = failing<EIO>;
+        posixCalls.unlinkat = failing<EIO>;
         EXPECT_FALSE(platform::writeProfileString("DATA", "DIR", "1", ini.c_str()));
     }
     EXPECT_EQ(readFile(ini), oldText);

@@ -65,5 +65,21 @@ TEST_F(ScriptArguments, AFolderStandsForItsScriptsAndWithRecursiveThoseBelowIt) 
     EXPECT_THROW(expandScriptArguments({dir.file("empty")}, true, false), Failure);
 }
 
+// Links to folders are followed (as Windows follows links and junctions), each folder once: a
+// link back up ends there rather than running the same scripts again a level deeper each time,
+// and a folder reached twice gives its scripts once.
+TEST_F(ScriptArguments, WithRecursiveEveryFolderIsVisitedOnceHoweverLinksReachIt) {
+    namespace fs = std::filesystem;
+    testing_files::TempDir elsewhere;
+    std::ofstream(elsewhere.file("d.scn")) << "load\n";
+    fs::create_directory(dir.file("loop"));
+    fs::create_directory_symlink("..", dir.file("loop/up"));
+    fs::create_directory_symlink(elsewhere.path(), dir.file("shared"));
+    fs::create_directory_symlink(dir.file("sub"), dir.file("sub-again"));
+    EXPECT_EQ(expandScriptArguments({dir.path()}, true, false),
+              (std::vector<std::string>{dir.file("a.scn"), dir.file("b.scn"), dir.file("shared/d.scn"),
+                                        dir.file("sub/c.scn")}));
+}
+
 }  // namespace
 }  // namespace corvane::sim
