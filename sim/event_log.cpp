@@ -9,7 +9,6 @@
 #include "core/cab_elements.h"
 #include "core/driver_keys.h"
 #include "core/sound_command.h"
-#include "report/drive_data.h"
 
 namespace corvane::sim {
 

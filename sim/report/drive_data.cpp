@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cab_elements.h"
+#include "event_log.h"
 #include "plot.h"
 #include "view_fields.h"
 

@@ -11,7 +11,7 @@
 
 #include "beacon_kinds.h"
 #include "core/records.h"
-#include "event_log.h"
+#include "event_sink.h"
 #include "plugin/module_view.h"
 
 namespace corvane::sim {
@@ -34,7 +34,7 @@ namespace EventSystems {
 constexpr uint8_t ps = 1, p = 2, sn = 4, eb = 8, driver = 16, other = 32;
 }
 
-class DriveData {
+class DriveData final : public EventSink {
 public:
     // How the limit bar becomes a speed, the systems the run switched on, the vehicle's
     // service notches (the emergency notch is one more).
@@ -46,7 +46,7 @@ public:
     void frame(int32_t time, float speed, double position, const HandleCommand& command, int32_t driverBrake,
                const int32_t* panel, const int32_t* sound, const ModuleView* view = nullptr);
     // An event log line, as the log writes it.
-    void event(const EventPlace& at, const std::string& text);
+    void event(const EventPlace& at, const std::string& text) override;
     void beacon(double position, const BeaconRecord& beacon);
     void key(int32_t key) { keys.push_back({currentFrame(), key}); }
     // SCRIPT:LINE: message of an expectation that did not hold after the last frame.
