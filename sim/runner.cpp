@@ -91,6 +91,7 @@ void Runner::explain(const CallContext& call) {
     if (!explainer_) return;
     module_.view();  // settles what the explainer reads
     for (const std::string& text : explainer_->after(call)) note("why: " + text);
+    if (drive_) drive_->settled(*module_.view());
 }
 
 void Runner::execute(const Command& c) {
@@ -434,12 +435,12 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
         warn(line, "the beacon" + std::string(at) + " (type " + std::to_string(beacon.type) +
                        "): no system acts on it (" + idle + ")");
         if (explainer_) explainer_->after(CallContext::beaconAt(&beacon, x, {}));
-        return;
+    } else if (explainer_) {
+        const std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
+        const std::string effect = explainer_->after(CallContext::beaconAt(&beacon, x, name))[0];
+        note("-> " + name + ": " + effect);
     }
-    if (!explainer_) return;
-    const std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
-    const std::string effect = explainer_->after(CallContext::beaconAt(&beacon, x, name))[0];
-    note("-> " + name + ": " + effect);
+    if (explainer_ && drive_) drive_->settled(*module_.view());
 }
 
 void Runner::drive(const cmd::Drive& d) {

@@ -45,6 +45,22 @@ uint8_t systemOfWord(std::string_view word) {
     return 0;
 }
 
+// How each supervising system's state in the module's view reads as braking: the value that
+// means service braking (-1: none) and the one that means emergency braking.
+struct BrakeState {
+    uint8_t system;
+    const char* field;
+    int service, emergency;
+};
+constexpr BrakeState brakeStates[] = {
+    {EventSystems::ps, "ps.brake", -1, 1},
+    {EventSystems::p, "p.brake", 1, 2},
+    {EventSystems::sn, "sn.state", -1, 1},
+    {EventSystems::eb, "eb.state", -1, 1},
+};
+
+bool startsWith(std::string_view text, std::string_view lead) { return text.substr(0, lead.size()) == lead; }
+
 }  // namespace
 
 uint8_t eventSystems(const std::string& text) {
@@ -104,7 +120,10 @@ void DriveData::frame(int32_t time, float speed, double position, const HandleCo
     // Braking the protection imposed: a brake command above the driver's notch.
     const bool imposed = command.brake > driverNotch;
     const bool emergency = imposed && command.brake > brakeNotches;
-    if (imposed && (!imposed_ || emergency != emergency_)) interventions.push_back({k, k + 1, emergency, {}});
+    if (imposed && (!imposed_ || emergency != emergency_)) {
+        interventions.push_back({k, k + 1, emergency, {}});
+        onsetUnsettled_ = true;
+    }
     if (imposed) interventions.back().to = k + 1;
     imposed_ = imposed;
     emergency_ = emergency;
@@ -122,41 +141,98 @@ void DriveData::beacon(double position, const BeaconRecord& record) {
                        meanings.empty() ? -1 : static_cast<int>(meanings.front().system)});
 }
 
-void DriveData::finish() {
+void DriveData::settled(const ModuleView& view) {
+    ++calls_;
+    // The call's account: a beacon's "-> " line says what it set up; else the reasons the
+    // system gave, those that speak of a brake when there are any.
+    auto linesOf = [this](uint8_t system) {
+        std::vector<std::string_view> account, reasons;
+        for (size_t k = callStart_; k < events.size(); ++k) {
+            const std::string_view text = events[k].text;
+            if (startsWith(text, "-> ")) account.push_back(text.substr(3));
+            if (startsWith(text, "why: ") && (events[k].systems & system) != 0) reasons.push_back(text.substr(5));
+        }
+        if (account.empty()) {
+            const bool anyBrake = std::any_of(reasons.begin(), reasons.end(), [](std::string_view text) {
+                return text.find("brake") != std::string_view::npos;
+            });
+            for (std::string_view text : reasons) {
+                if (!anyBrake || text.find("brake") != std::string_view::npos) account.push_back(text);
+            }
+        }
+        std::string cause;
+        for (std::string_view text : account) cause.append(cause.empty() ? "" : "; ").append(text);
+        return cause;
+    };
+    // A frame forms its command before it drops a demand: the braking before it counts too.
+    int levels[std::size(brakeStates)];
+    for (size_t s = 0; s < std::size(brakeStates); ++s) {
+        const BrakeState& b = brakeStates[s];
+        const auto value = static_cast<int>(findViewField(b.field)->value(view));
+        const int level = value == b.emergency ? 2 : value == b.service ? 1 : 0;
+        levels[s] = std::max(level, braking_[s].level);
+        if (level > braking_[s].level) braking_[s] = {level, calls_, linesOf(b.system)};
+        braking_[s].level = level;
+    }
+    callStart_ = events.size();
+    if (!onsetUnsettled_) return;
+    onsetUnsettled_ = false;
+    // The braking that began in this frame: the systems braking at its level (at any, should
+    // none be), in the order they began.
+    Intervention& in = interventions.back();
+    std::vector<const SystemBraking*> imposers;
+    for (const int wanted : {in.emergency ? 2 : 1, 0}) {
+        if (!imposers.empty()) break;
+        for (size_t s = 0; s < std::size(brakeStates); ++s) {
+            if (!braking_[s].cause.empty() && (wanted == 0 ? levels[s] > 0 : levels[s] == wanted)) {
+                imposers.push_back(&braking_[s]);
+            }
+        }
+    }
+    std::sort(imposers.begin(), imposers.end(),
+              [](const SystemBraking* a, const SystemBraking* b) { return a->since < b->since; });
+    for (const SystemBraking* b : imposers) in.cause.append(in.cause.empty() ? "" : "; ").append(b->cause);
+}
+
+std::string DriveData::causeFromLines(const Intervention& in) const {
     // The lines of the supervising systems at the last frame up to the braking's first that
     // has any say why: a lamp lights in the frame that decides, the command reaches the host
     // with the next; an alarm left unconfirmed says why seconds before.
-    size_t e = 0;
+    size_t last = std::upper_bound(events.begin(), events.end(), in.from,
+                                   [](uint32_t frame, const Event& e) { return frame < e.frame; }) -
+                  events.begin();
+    while (last > 0 && (events[last - 1].systems & supervising) == 0) --last;
+    // Of those lines, the module's reasons with their numbers when it gave any, else all; of
+    // these, the ones that speak of a brake when there are any: a first frame lights every
+    // supervising lamp and warns too.
+    constexpr std::string_view why = "why: ";
+    std::vector<std::string_view> said, reasons;
+    for (size_t k = last; k > 0 && events[k - 1].frame == events[last - 1].frame; --k) {
+        if ((events[k - 1].systems & supervising) == 0) continue;
+        const std::string_view text = events[k - 1].text;
+        said.insert(said.begin(), text);
+        if (startsWith(text, why)) reasons.insert(reasons.begin(), text.substr(why.size()));
+    }
+    const std::vector<std::string_view>& lines = reasons.empty() ? said : reasons;
+    const bool anyBrake = std::any_of(
+        lines.begin(), lines.end(), [](std::string_view text) { return text.find("brake") != std::string_view::npos; });
+    std::string cause;
+    for (std::string_view text : lines) {
+        if (anyBrake && text.find("brake") == std::string_view::npos) continue;
+        if (!cause.empty()) cause += "; ";
+        cause += text;
+    }
+    return cause;
+}
+
+void DriveData::finish() {
     for (Intervention& in : interventions) {
-        while (e < events.size() && events[e].frame <= in.from) ++e;
-        size_t last = e;
-        while (last > 0 && (events[last - 1].systems & supervising) == 0) --last;
-        // Of those lines, the module's reasons with their numbers when it gave any, else all;
-        // of these, the ones that speak of a brake when there are any: a first frame lights
-        // every supervising lamp and warns too.
-        constexpr std::string_view why = "why: ";
-        std::vector<std::string_view> said, reasons;
-        for (size_t k = last; k > 0 && events[k - 1].frame == events[last - 1].frame; --k) {
-            if ((events[k - 1].systems & supervising) == 0) continue;
-            const std::string_view text = events[k - 1].text;
-            said.insert(said.begin(), text);
-            if (text.substr(0, why.size()) == why) reasons.insert(reasons.begin(), text.substr(why.size()));
-        }
-        const std::vector<std::string_view>& lines = reasons.empty() ? said : reasons;
-        const bool anyBrake = std::any_of(lines.begin(), lines.end(), [](std::string_view text) {
-            return text.find("brake") != std::string_view::npos;
-        });
-        std::string cause;
-        for (std::string_view text : lines) {
-            if (anyBrake && text.find("brake") == std::string_view::npos) continue;
-            if (!cause.empty()) cause += "; ";
-            cause += text;
-        }
+        if (in.cause.empty()) in.cause = causeFromLines(in);
         char where[96];
         const float v = speedKmh[in.from];
         std::snprintf(where, sizeof where, " (at %.1f km/h, %.1f m)", static_cast<double>(v < 0 ? -v : v),
                       positionM[in.from]);
-        in.cause = (cause.empty() ? std::string("no system said why") : cause) + where;
+        in.cause = (in.cause.empty() ? std::string("no system said why") : in.cause) + where;
     }
 }
 

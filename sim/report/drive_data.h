@@ -52,9 +52,17 @@ public:
     // SCRIPT:LINE: message of an expectation that did not hold after the last frame.
     void expectationFailed(const std::string& message) { failures.push_back({currentFrame(), message}); }
 
-    // Once the run is over: each stretch of imposed braking gets its cause from the lines the
-    // supervising systems wrote last up to its first frame: the module's reasons (why: ...)
-    // when it gave any, else those that speak of a brake, if any.
+    // After each call the log explains (a frame, a beacon, the driver's), once its lines are
+    // in: the module's view of each system's braking. A system that starts braking, or goes
+    // from service to emergency braking, keeps the lines this call wrote about it (a beacon's
+    // "-> " account, else the system's "why: " reasons) as the cause of the braking it imposes.
+    void settled(const ModuleView& view);
+
+    // Once the run is over. A stretch of imposed braking takes as its cause the lines of the
+    // calls that set the braking of the systems braking at its level when it began; from a
+    // module without a view, the lines the supervising systems wrote last up to its first
+    // frame: the module's reasons (why: ...) when it gave any, else those that speak of a
+    // brake, if any.
     void finish();
 
     struct Event {
@@ -113,7 +121,21 @@ public:
 
 private:
     uint32_t currentFrame() const { return timeMs.empty() ? 0 : static_cast<uint32_t>(timeMs.size() - 1); }
+    // The cause of the braking from the lines the supervising systems wrote up to its start.
+    std::string causeFromLines(const Intervention& in) const;
+
     bool imposed_ = false, emergency_ = false;
+    bool onsetUnsettled_ = false;  // braking began in this frame, and the frame is not settled yet
+    size_t callStart_ = 0;         // the first event line of the call being explained
+    // Each supervising system's braking (0 none, 1 service, 2 emergency) as the module's view
+    // last showed it, and the lines of the call that set it, in the order they were set.
+    struct SystemBraking {
+        int level = 0;
+        uint64_t since = 0;
+        std::string cause;
+    };
+    SystemBraking braking_[4];
+    uint64_t calls_ = 0;
 };
 
 // The systems an event log line speaks of: its first word (Ps, P, Sn, EB), the systems a
