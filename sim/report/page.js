@@ -47,12 +47,14 @@
     run.x = decode(raw.x, Float64Array);
     run.n = raw.frames;
     run.step = raw.barGauge / raw.barNumber;
+    // The chart's scale from finite values: an infinite speed is drawn off the top.
     let vmax = 10;
-    for (let i = 0; i < run.n; i++) vmax = Math.max(vmax, Math.abs(run.v[i]));
+    const widen = (v) => { if (Number.isFinite(v)) vmax = Math.max(vmax, Math.abs(v)); };
+    for (let i = 0; i < run.n; i++) widen(run.v[i]);
     const limit = raw.panel["19"] || [];
-    for (let k = 1; k < limit.length; k += 2) vmax = Math.max(vmax, limit[k] * run.step);
+    for (let k = 1; k < limit.length; k += 2) widen(limit[k] * run.step);
     const permitted = raw.permitted || [];
-    for (let k = 1; k < permitted.length; k += 2) if (permitted[k] !== null) vmax = Math.max(vmax, permitted[k]);
+    for (let k = 1; k < permitted.length; k += 2) if (permitted[k] !== null) widen(Number(permitted[k]));
     run.vmax = vmax;
     run.failureFrames = raw.failures.map((f) => f[0]);
     return run;
@@ -69,9 +71,12 @@
   function fullRange() {
     const run = state.run;
     if (run.n === 0) return [0, 1];
+    // Over the places that are finite: a host's infinite speed makes the odometer infinite.
     let lo = Infinity, hi = -Infinity;
-    for (let i = 0; i < run.n; i++) { const a = axisValue(i); if (a < lo) lo = a; if (a > hi) hi = a; }
-    for (const b of state.axis === "x" ? run.beacons : []) { lo = Math.min(lo, b[1]); hi = Math.max(hi, b[1]); }
+    const widen = (a) => { if (Number.isFinite(a)) { if (a < lo) lo = a; if (a > hi) hi = a; } };
+    for (let i = 0; i < run.n; i++) widen(axisValue(i));
+    for (const b of state.axis === "x" ? run.beacons : []) widen(Number(b[1]));
+    if (!Number.isFinite(lo)) lo = 0;
     if (!(hi > lo)) hi = lo + 1;
     const pad = (hi - lo) * 0.01;
     return [lo - pad, hi + pad];
@@ -116,6 +121,7 @@
   const axisAtPixel = (p) => state.lo + (p - layout.left) / layout.width * (state.hi - state.lo);
 
   function setView(lo, hi) {
+    if (!Number.isFinite(lo) || !Number.isFinite(hi)) return;  // around a place that is no number
     const [flo, fhi] = fullRange();
     const minSpan = state.axis === "x" ? 2 : 0.2;
     let span = Math.min(Math.max(hi - lo, minSpan), fhi - flo);
@@ -251,7 +257,7 @@
       seen.add(key);
       const a = state.axis === "x" ? x : run.t[frame] / 1000;
       const p = margin.left + (a - state.lo) / (state.hi - state.lo) * (width - margin.left - margin.right);
-      if (p < margin.left || p > right) continue;
+      if (!(p >= margin.left && p <= right)) continue;
       const w = ctx.measureText(name).width;
       const left = p + w + 3 > right ? p - w - 3 : p + 3;
       let row = 0;
@@ -401,7 +407,12 @@
 
   // --- The cab at the cursor ---
 
-  const fmt = (v, d) => Number(v).toFixed(d);
+  // A number with D decimals; what a value that is no number was, in words.
+  const fmt = (v, d) => {
+    const n = Number(v);
+    if (Number.isFinite(n)) return n.toFixed(d);
+    return Number.isNaN(n) ? "not a number (NaN)" : (n > 0 ? "" : "minus ") + "infinity";
+  };
   const escape = (s) => String(s).replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 
   // Whether a lamp is blinking at FRAME: the spell it is in and one beside it both short.
@@ -500,7 +511,8 @@
   function fieldText(field, value) {
     if (field.values && Number.isInteger(value) && value >= 0 && value < field.values.length) return field.values[value];
     if (field.unit === "ms") return "at " + fmt(value / 1000, 3) + " s";
-    return String(Math.round(value * 100) / 100) + (field.unit ? " " + field.unit : "");
+    const n = Number(value);
+    return (Number.isFinite(n) ? String(Math.round(n * 100) / 100) : fmt(n)) + (field.unit ? " " + field.unit : "");
   }
 
   // The module's decisions at the cursor, from its read-only view when the module offers one:

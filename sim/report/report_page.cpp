@@ -38,16 +38,22 @@ public:
         text += bracket;
         fresh_ = false;
     }
+    // JSON has no infinities and no NaN: the page reads these as the strings "Infinity",
+    // "-Infinity" and "NaN" (a host may send an infinite speed, which makes the odometer
+    // infinite, and an infinite one going back makes it NaN).
     void value(double v) {
-        if (std::isnan(v)) {  // JSON has no NaN
-            separate();
-            text += "null";
+        if (!std::isfinite(v)) {
+            value(std::string_view(std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity"));
             return;
         }
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.10g", v);
         separate();
         text += buffer;
+    }
+    void null() {
+        separate();
+        text += "null";
     }
     void value(int64_t v) {
         separate();
@@ -137,11 +143,15 @@ void changes(Json& j, std::string_view name, const std::vector<FrameChange>& cha
     });
 }
 
-// FRAME, VALUE, ... of a value of the module's view.
-void viewChanges(Json& j, std::string_view name, const std::vector<ViewChange>& changes) {
+// FRAME, VALUE, ... of a value of the module's view. NONE: NaN means no value (null).
+void viewChanges(Json& j, std::string_view name, const std::vector<ViewChange>& changes, bool none = false) {
     list(j, name, changes, [&](const ViewChange& c) {
         j.value(int64_t{c.frame});
-        j.value(c.value);
+        if (none && std::isnan(c.value)) {
+            j.null();
+        } else {
+            j.value(c.value);
+        }
     });
 }
 
@@ -172,7 +182,7 @@ void decisions(Json& j, const DriveData& d) {
     list(j, "targets", targets, [&](const ViewTarget& t) {
         j.row(std::string_view(t.system), index(t.position), index(t.pattern), index(t.limit));
     });
-    viewChanges(j, "permitted", d.permitted);
+    viewChanges(j, "permitted", d.permitted, true);  // NaN: no system supervises a speed
 }
 
 // The elements of a host array that ever showed something other than 0, by index.

@@ -12,6 +12,8 @@ CASE is one of:
   recording  the demo recorded by the module (Record=1) and the recording's report: the same
              cab at the brake onset
   sweep      scenarios/sweeps/ps-stop.scn over V=60:130:10: one page, every run selectable
+  nonfinite  a host's infinite speeds: the page's data is JSON, the chart and the log work, and
+             the cab says which values were infinite or not a number
   failures   a script whose expectations fail: listed first, marked, and a click on one moves
              the cursor to where it failed
 With --screenshots the pages are also saved there as PNG (report-distance.png and
@@ -69,6 +71,9 @@ class Page:
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         check(not errors, f"the page reported errors: {errors}")
         check(self.js("return typeof window.driveReport") == "object", "the page's script did not run")
+
+    def interventions(self):
+        return self.js("return window.driveReport.interventions()")
 
     def js(self, code, *args):
         return self.d.execute_script(code, *args)
@@ -229,7 +234,65 @@ def case_failures(sim, module, work, shots):
         browser.close_browser(page.d)
 
 
-CASES = {"demo": case_demo, "recording": case_recording, "sweep": case_sweep, "failures": case_failures}
+# A host that sends an infinite speed, then minus infinity (the odometer becomes infinite, then
+# NaN), then goes on: the recorder writes these speeds as 1e39.
+NON_FINITE = """ini PEnabled 2
+load
+vehicle 8 2
+initialize
+reverser 1
+frame 0 0
+frame 100 30
+frame 200 1e39
+frame 300 -1e39
+frame 400 40
+beacon 5 0 30 0
+frame 500 40
+frame 600 40
+"""
+
+
+def strict_json(text):
+    def refuse(constant):
+        raise ValueError(constant + " is not JSON")
+    import json
+    return json.loads(text, parse_constant=refuse)
+
+
+def case_nonfinite(sim, module, work, shots):
+    script = os.path.join(work, "nonfinite.scn")
+    with open(script, "w") as out:
+        out.write(NON_FINITE)
+    path = make_report(sim, module, [script], os.path.join(work, "nonfinite.html"))
+    with open(path) as f:
+        text = f.read()
+    import re
+    data = strict_json(re.search(r'<script type="application/json" id="drive-data">(.*?)</script>', text, re.S).group(1))
+    check(data["runs"][0]["frames"] == 7, "the page does not hold the seven frames")
+    page = Page(browser.open_browser(), path)
+    try:
+        state = page.state()
+        check(all(isinstance(state[k], (int, float)) and abs(state[k]) < 1e300 for k in ("lo", "hi"))
+              and state["hi"] > state["lo"], f"the chart's range: {state}")
+        check(len(page.d.find_elements(page.By.CSS_SELECTOR, "#log li")) > 10, "the event log is empty")
+        page.js("document.getElementById('chart').focus()")
+        page.key("\ue011")  # Home
+        for key, speed, place in (("\ue014", "30.0 km/h", "0.8 m"), ("\ue014", "infinity km/h", "infinity m"),
+                                  ("\ue014", "minus infinity km/h", "not a number (NaN) m")):
+            page.key(key)
+            at = page.one(".at").text
+            check(speed in at and place in at, f"the cab reads {at!r}, not {speed} at {place}")
+        check(page.interventions(), "the braking after the infinite speed is not shown")
+        page.key("t")
+        state = page.state()
+        check(state["axis"] == "t" and state["hi"] > state["lo"], f"over time: {state}")
+        errors = [e for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
+        check(not errors, f"the page reported errors: {errors}")
+    finally:
+        browser.close_browser(page.d)
+
+
+CASES = {"demo": case_demo, "nonfinite": case_nonfinite, "recording": case_recording, "sweep": case_sweep, "failures": case_failures}
 
 if __name__ == "__main__":
     args = sys.argv[1:]
