@@ -59,7 +59,9 @@ private:
     std::string held_;  // lines before begin()
     Repeat panelRepeat_[hostArraySize];
     Repeat soundRepeat_[hostArraySize];
-    int activeRepeats_ = 0;  // elements blinking or repeating now
+    int activeRepeats_ = 0;              // elements blinking or repeating now
+    bool loopTold_[hostArraySize] = {};  // the sound's 0 (play looping) has its line
+    bool framed_ = false;                // a frame came: the arrays are the module's, not the host's
 };
 
 // Readable texts, also used by the chart.

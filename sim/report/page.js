@@ -787,6 +787,15 @@
     interventions: () => state.run.interventions.map((i) => ({ from: i[0], to: i[1], emergency: !!i[2], cause: i[3] })),
     lineFrame,
     timeOf: (frame) => state.run.t[frame],
+    // Every sound's state in the cab column at each frame from FROM to TO: [index, text] lists.
+    sounds: (from, to) => {
+      const out = [];
+      for (let f = from; f <= to; f++) {
+        out.push(Object.keys(data.names.sound).map(Number).filter((i) => data.names.sound[i] !== "status word")
+          .map((i) => [i, soundState(i, f)[1]]));
+      }
+      return out;
+    },
   };
 
   build();

@@ -158,12 +158,52 @@ def click_event_line(page, text):
     return frame
 
 
+def sounds_agree_with_the_log(page, data):
+    """At every frame, a sound the cab column shows looping is one the event log last said plays
+    continuously, and the other way round."""
+    import re
+    events = data["events"]
+    # The log's word at each frame: element -> playing looping. A 0 the log tells of when the
+    # 2 after it comes holds from the first frame, as the line says.
+    looping, said = {}, []
+    for e in events:
+        found = re.search(r"\(sound (\d+) = 0 from the first frame", e[5])
+        if found:
+            looping[int(found.group(1))] = True
+    k = 0
+    for frame in range(data["frames"]):
+        while k < len(events) and events[k][0] <= frame:
+            found = re.search(r"\(sound (\d+) = (-?\d+)", events[k][5])
+            if found:
+                looping[int(found.group(1))] = "plays continuously" in events[k][5]
+            k += 1
+        said.append(dict(looping))
+    cab = []
+    for start in range(0, data["frames"], 2000):
+        cab += page.js("return window.driveReport.sounds(arguments[0], arguments[1])", start,
+                       min(start + 1999, data["frames"] - 1))
+    for frame, row in enumerate(cab):
+        for index, text in row:
+            log = said[frame].get(index, False)
+            check(log == (text == "looping"), f"at frame {frame} the cab shows sound {index} {text!r}, the event log "
+                  f"says it {'plays continuously' if log else 'does not loop'}")
+
+
+def page_data(path):
+    import json
+    import re
+    with open(path) as f:
+        text = f.read()
+    return json.loads(re.search(r'<script type="application/json" id="drive-data">(.*?)</script>', text, re.S).group(1))
+
+
 def case_demo(sim, module, work, shots):
     page = Page(browser.open_browser(), make_report(sim, module, ["scenarios/demo.scn"],
                                                     os.path.join(work, "demo.html")))
     try:
         # The module's reason, with the numbers it compared.
         brake_onset_cab(page, "over the pattern 88.99 km/h")
+        sounds_agree_with_the_log(page, page_data(os.path.join(work, "demo.html"))["runs"][0])
         if shots:
             page.key("0")
             page.key("i")
