@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -101,9 +102,13 @@ void DriveData::setup(double gauge, int32_t number, const SystemsOn& on) {
 void DriveData::frame(int32_t time, float speed, double position, const HandleCommand& command, int32_t driverNotch,
                       const int32_t* panelNow, const int32_t* soundNow, const ModuleView* view) {
     const auto k = static_cast<uint32_t>(timeMs.size());
-    timeMs.push_back(time);
     speedKmh.push_back(speed);
+    const double before = k == 0 ? 0.0 : positionM.back();
+    const int32_t then = k == 0 ? 0 : timeMs.back();
+    const double added = before + static_cast<double>(speed) / 3600.0 * static_cast<double>(int64_t{time} - then);
+    positionFromSpeed = positionFromSpeed && std::memcmp(&added, &position, sizeof added) == 0;
     positionM.push_back(position);
+    timeMs.push_back(time);
     follow(brake, k, command.brake);
     follow(power, k, command.power);
     follow(reverser, k, command.reverser);
@@ -225,7 +230,62 @@ std::string DriveData::causeFromLines(const Intervention& in) const {
     return cause;
 }
 
+void DriveData::findAlikeFrames() {
+    // The frames where anything but the clock and the place changed.
+    const size_t n = timeMs.size();
+    std::vector<bool> changed(n + 1, false);
+    changed[0] = changed[n] = true;
+    auto mark = [&](uint32_t frame) {
+        if (frame < n) changed[frame] = true;
+    };
+    for (const auto* list : {&brake, &power, &reverser, &driverBrake}) {
+        for (const FrameChange& c : *list) mark(c.frame);
+    }
+    for (const auto* elements : {&panel, &sound}) {
+        for (const std::vector<FrameChange>& list : *elements) {
+            for (const FrameChange& c : list) mark(c.frame);
+        }
+    }
+    const ViewField* odometer = findViewField("odometer");
+    for (size_t i = 0; i < decisions.size(); ++i) {
+        if (&viewFields()[i] == odometer) continue;
+        for (const ViewChange& c : decisions[i]) mark(c.frame);
+    }
+    for (const ViewChange& c : permitted) mark(c.frame);
+    for (const Event& e : events) mark(e.frame);
+    for (const Beacon& b : beacons) mark(b.frame);
+    for (const Key& k : keys) mark(k.frame);
+    for (size_t k = 1; k < n; ++k) {
+        if (std::memcmp(&speedKmh[k], &speedKmh[k - 1], sizeof(float)) != 0) changed[k] = true;
+    }
+    // The longest stretch after a change with none: alike when it holds most of the frames and
+    // ten minutes of the clock at least (a short script's standing still is no fault).
+    size_t from = 0, longest = 0, longestFrom = 0;
+    for (size_t k = 1; k <= n; ++k) {
+        if (!changed[k]) continue;
+        if (k - from - 1 > longest) {
+            longest = k - from - 1;
+            longestFrom = from + 1;
+        }
+        from = k;
+    }
+    if (longest * 2 <= n) return;
+    const size_t last = longestFrom + longest - 1;
+    const int64_t spanMs = int64_t{timeMs[last]} - timeMs[longestFrom];
+    if (spanMs < 600000) return;
+    char text[320];
+    std::snprintf(
+        text, sizeof text,
+        "frames %zu to %zu (%zu of the run's %zu, %.1f minutes from %.3f s) are all alike: %.1f km/h and nothing "
+        "else changes but the clock and the place (a script that never stops the train?); the report holds "
+        "every one of them",
+        longestFrom + 1, last + 1, longest, n, static_cast<double>(spanMs) / 60000.0, timeMs[longestFrom] / 1000.0,
+        static_cast<double>(speedKmh[longestFrom]));
+    alike = text;
+}
+
 void DriveData::finish() {
+    findAlikeFrames();
     for (Intervention& in : interventions) {
         if (in.cause.empty()) in.cause = causeFromLines(in);
         char where[96];

@@ -104,6 +104,9 @@ public:
     std::vector<int32_t> timeMs;
     std::vector<float> speedKmh;
     std::vector<double> positionM;
+    // Whether each place is the one before plus speed ÷ 3600 × the time since the frame before
+    // (from 0 m at 0 ms), worked out in doubles in that order, so that the page can do the same.
+    bool positionFromSpeed = true;
     // The changes of the commands, the driver's brake notch and each cab element the module
     // writes or reads (panel 0 to 71, sound 0 to 24): the first frame always, then each change.
     std::vector<FrameChange> brake, power, reverser, driverBrake;
@@ -118,9 +121,15 @@ public:
     std::vector<Key> keys;
     std::vector<Intervention> interventions;
     std::vector<Failure> failures;
+    // Set by finish() when most of the run is one stretch of frames all alike (nothing but the
+    // clock and the place moving: a script that never stops the train): what it is, for a
+    // warning; empty otherwise.
+    std::string alike;
 
 private:
     uint32_t currentFrame() const { return timeMs.empty() ? 0 : static_cast<uint32_t>(timeMs.size() - 1); }
+    // Sets alike.
+    void findAlikeFrames();
     // The cause of the braking from the lines the supervising systems wrote up to its start.
     std::string causeFromLines(const Intervention& in) const;
 

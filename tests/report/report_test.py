@@ -14,6 +14,9 @@ CASE is one of:
   sweep      scenarios/sweeps/ps-stop.scn over V=60:130:10: one page, every run selectable
   nonfinite  a host's infinite speeds: the page's data is JSON, the chart and the log work, and
              the cab says which values were infinite or not a number
+  layout     the demo and three recipes at 800x600, 1400x900 and 1920x1080: nothing leaves the
+             window or its pane, no text overflows its cell, no text of the chart is cut or
+             overlaps another, and the keys' labels stay off the plot
   failures   a script whose expectations fail: listed first, marked, and a click on one moves
              the cursor to where it failed
 With --screenshots the pages are also saved there as PNG (report-distance.png and
@@ -332,7 +335,68 @@ def case_nonfinite(sim, module, work, shots):
         browser.close_browser(page.d)
 
 
-CASES = {"demo": case_demo, "nonfinite": case_nonfinite, "recording": case_recording, "sweep": case_sweep, "failures": case_failures}
+# Boxes of the page that leave their pane or the window, and texts of the chart that overlap:
+# [what, detail] for each.
+LAYOUT_FAULTS = """
+const faults = [], W = window.innerWidth;
+const box = (e) => e.getBoundingClientRect();
+if (document.documentElement.scrollWidth > W + 1) faults.push(["the page scrolls sideways", document.documentElement.scrollWidth + " > " + W]);
+for (const id of ["run-choice", "controls", "chart", "cab", "log-box"]) {
+  const e = document.getElementById(id);
+  if (e && e.offsetParent !== null && (box(e).left < -1 || box(e).right > W + 1)) faults.push([id + " is off the window", JSON.stringify(box(e))]);
+}
+const title = document.querySelector("h1");
+if (box(title).left < 0 || box(title).right > W + 1) faults.push(["the title is off the window", JSON.stringify(box(title))]);
+const pane = box(document.getElementById("left"));
+for (const e of document.querySelectorAll("#cab *")) {
+  const r = box(e);
+  if (r.width > 0 && (r.right > pane.right + 1 || r.left < pane.left - 1)) faults.push(["the cab's " + e.tagName + " leaves its pane", e.textContent.slice(0, 60) + " " + r.right + " > " + pane.right]);
+}
+for (const e of document.querySelectorAll("#cab table")) {
+  for (const cell of e.querySelectorAll("td")) {
+    if (cell.scrollWidth > cell.clientWidth + 1) faults.push(["a cell's text overflows it", cell.textContent]);
+  }
+}
+const labels = window.driveReport.labels(), plot = window.driveReport.plot(), chart = box(document.getElementById("chart"));
+labels.forEach((a, i) => {
+  if (a.left < chart.left - 0.5 || a.right > chart.right + 0.5) faults.push(["a label is cut at the chart's edge", a.text]);
+  if (a.kind === "key" && a.top < plot.bottom) faults.push(["a key's label is on the plot", a.text]);
+  labels.slice(i + 1).forEach((b) => {
+    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) faults.push(["labels overlap", a.text + " / " + b.text]);
+  });
+});
+return faults;
+"""
+
+
+def case_layout(sim, module, work, shots):
+    scripts = ["scenarios/demo.scn", "scenarios/cookbook/p-stop-overrun.scn", "scenarios/cookbook/sn-alarm.scn",
+               "scenarios/cookbook/eb-vigilance.scn"]
+    pages = [make_report(sim, module, [s], os.path.join(work, os.path.basename(s) + ".html")) for s in scripts]
+    faults = []
+    for width, height in ((800, 600), (1400, 900), (1920, 1080)):
+        driver = browser.open_browser(width, height)
+        try:
+            for script, path in zip(scripts, pages):
+                page = Page(driver, path)
+                # At the opening cursor, at the end (every one-shot sound "silent (once at ...)"),
+                # zoomed around the first brake, and over time.
+                for step in ("", "\ue010", "i+++", "0t"):
+                    if step:
+                        page.js("document.getElementById('chart').focus()")
+                        page.key(step)
+                    # Two animation frames: what the page does on a change of size is done.
+                    page.d.execute_async_script(
+                        "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))")
+                    check(page.js("return window.scrollX") == 0, f"{script} at {width}x{height}: scrolled sideways")
+                    for what, detail in page.js(LAYOUT_FAULTS):
+                        faults.append(f"{script} at {width}x{height} after {step!r}: {what}: {detail}")
+        finally:
+            browser.close_browser(driver)
+    check(not faults, "\n".join(faults[:40]) + f"\n({len(faults)} faults)")
+
+
+CASES = {"demo": case_demo, "layout": case_layout, "nonfinite": case_nonfinite, "recording": case_recording, "sweep": case_sweep, "failures": case_failures}
 
 if __name__ == "__main__":
     args = sys.argv[1:]
