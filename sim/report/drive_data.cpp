@@ -62,6 +62,29 @@ constexpr BrakeState brakeStates[] = {
 
 bool startsWith(std::string_view text, std::string_view lead) { return text.substr(0, lead.size()) == lead; }
 
+// LINES joined by "; ", of them only those that speak of a brake when there are any: a frame
+// that brakes often warns and lights its pattern too.
+std::string brakeLines(const std::vector<std::string_view>& lines) {
+    const bool anyBrake = std::any_of(
+        lines.begin(), lines.end(), [](std::string_view text) { return text.find("brake") != std::string_view::npos; });
+    std::string joined;
+    for (std::string_view text : lines) {
+        if (anyBrake && text.find("brake") == std::string_view::npos) continue;
+        joined.append(joined.empty() ? "" : "; ").append(text);
+    }
+    return joined;
+}
+
+// The fields of the module's view that say each system's braking, in the order of brakeStates.
+const ViewField* brakeField(size_t s) {
+    static const std::vector<const ViewField*> fields = [] {
+        std::vector<const ViewField*> found;
+        for (const BrakeState& b : brakeStates) found.push_back(findViewField(b.field));
+        return found;
+    }();
+    return fields[s];
+}
+
 }  // namespace
 
 uint8_t eventSystems(const std::string& text) {
@@ -157,23 +180,13 @@ void DriveData::settled(const ModuleView& view) {
             if (startsWith(text, "-> ")) account.push_back(text.substr(3));
             if (startsWith(text, "why: ") && (events[k].systems & system) != 0) reasons.push_back(text.substr(5));
         }
-        if (account.empty()) {
-            const bool anyBrake = std::any_of(reasons.begin(), reasons.end(), [](std::string_view text) {
-                return text.find("brake") != std::string_view::npos;
-            });
-            for (std::string_view text : reasons) {
-                if (!anyBrake || text.find("brake") != std::string_view::npos) account.push_back(text);
-            }
-        }
-        std::string cause;
-        for (std::string_view text : account) cause.append(cause.empty() ? "" : "; ").append(text);
-        return cause;
+        return brakeLines(account.empty() ? reasons : account);
     };
     // A frame forms its command before it drops a demand: the braking before it counts too.
     int levels[std::size(brakeStates)];
     for (size_t s = 0; s < std::size(brakeStates); ++s) {
         const BrakeState& b = brakeStates[s];
-        const auto value = static_cast<int>(findViewField(b.field)->value(view));
+        const auto value = static_cast<int>(brakeField(s)->value(view));
         const int level = value == b.emergency ? 2 : value == b.service ? 1 : 0;
         levels[s] = std::max(level, braking_[s].level);
         if (level > braking_[s].level) braking_[s] = {level, calls_, linesOf(b.system)};
@@ -218,16 +231,7 @@ std::string DriveData::causeFromLines(const Intervention& in) const {
         said.insert(said.begin(), text);
         if (startsWith(text, why)) reasons.insert(reasons.begin(), text.substr(why.size()));
     }
-    const std::vector<std::string_view>& lines = reasons.empty() ? said : reasons;
-    const bool anyBrake = std::any_of(
-        lines.begin(), lines.end(), [](std::string_view text) { return text.find("brake") != std::string_view::npos; });
-    std::string cause;
-    for (std::string_view text : lines) {
-        if (anyBrake && text.find("brake") == std::string_view::npos) continue;
-        if (!cause.empty()) cause += "; ";
-        cause += text;
-    }
-    return cause;
+    return brakeLines(reasons.empty() ? said : reasons);
 }
 
 void DriveData::findAlikeFrames() {
