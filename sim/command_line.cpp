@@ -246,7 +246,13 @@ std::string reportNote(const RunResult& result) {
 // cannot be written.
 bool writeReport(const std::string& path, const std::string& title, const std::vector<ReportRun>& runs,
                  std::string& error) {
-    return path.empty() || writeWholeFile(path, renderReport(title, runs), "report", error);
+    if (path.empty()) return true;
+    // A page of frames all alike (a drive that never ends) is written, but not silently.
+    for (const ReportRun& r : runs) {
+        if (!r.drive->alike.empty())
+            std::fprintf(stderr, "%s: warning: %s: %s\n", path.c_str(), r.label.c_str(), r.drive->alike.c_str());
+    }
+    return writeWholeFile(path, renderReport(title, runs), "report", error);
 }
 
 int runOne(const Options& options, const ModuleLoader& loader) {

@@ -9,7 +9,6 @@
 #include "core/cab_elements.h"
 #include "core/driver_keys.h"
 #include "core/sound_command.h"
-#include "report/drive_data.h"
 
 namespace corvane::sim {
 
@@ -228,9 +227,20 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
     }
     const bool soundChanged = std::memcmp(soundBefore, soundAfter, hostArraySize * sizeof(int32_t)) != 0;
     for (int k = 0; k < hostArraySize && soundChanged; ++k) {
-        // "Unchanged" follows every one-shot start.
+        // "Unchanged" follows every one-shot start. After a 0 that a frame left and no line
+        // told of, it tells that the 0 was the module's: its first frame writes 0 to the
+        // elements whose command held 0 at load, which a host plays looping (docs/cab-wiring.md).
         int32_t v = soundAfter[k];
-        if (v == soundBefore[k] || v == SoundCommand::unchanged) continue;
+        if (v == soundBefore[k]) continue;
+        if (v == SoundCommand::unchanged) {
+            if (soundBefore[k] == SoundCommand::continuous && !loopTold_[k] && framed_) {
+                line(at, soundName(k) + " plays continuously (sound " + std::to_string(k) +
+                             " = 0 from the first frame, then 2)");
+            }
+            loopTold_[k] = soundBefore[k] == SoundCommand::continuous;
+            continue;
+        }
+        loopTold_[k] = v == SoundCommand::continuous;
         if (v != SoundCommand::once) {
             line(at, describeSound(k, v));
             continue;
@@ -248,6 +258,7 @@ void EventLog::frameChanges(const EventPlace& at, const HandleCommand& before, c
             line(at, describeSound(k, v));
         }
     }
+    framed_ = true;
 }
 
 }  // namespace corvane::sim

@@ -9,18 +9,10 @@
 #include <utility>
 
 #include "core/records.h"
+#include "event_sink.h"
 #include "output.h"
 
 namespace corvane::sim {
-
-class DriveData;
-
-// Where and when an event happened.
-struct EventPlace {
-    int32_t timeMs;
-    double positionM;
-    double speedKmh;
-};
 
 class EventLog {
 public:
@@ -34,8 +26,8 @@ public:
     // empty.
     void begin(std::optional<int32_t> version, const std::string& identity = {});
     void line(const EventPlace& at, const std::string& text);
-    // Hands every line to DRIVE as well, the drive report's record of the run.
-    void copyTo(DriveData* drive) { copy_ = drive; }
+    // Hands every line to SINK as well (the drive report's record of the run).
+    void copyTo(EventSink* sink) { copy_ = sink; }
 
     // Everything a frame changed: the returned brake and power commands, the panel elements
     // (except the two bars, which move nearly every frame and are drawn in the chart) and the
@@ -61,13 +53,15 @@ private:
     static bool soonAfter(Repeat& r, int64_t timeMs, int64_t windowMs);
 
     Output& out_;
-    DriveData* copy_ = nullptr;
+    EventSink* copy_ = nullptr;
     std::string moduleFile_;
     bool begun_ = false;
     std::string held_;  // lines before begin()
     Repeat panelRepeat_[hostArraySize];
     Repeat soundRepeat_[hostArraySize];
-    int activeRepeats_ = 0;  // elements blinking or repeating now
+    int activeRepeats_ = 0;              // elements blinking or repeating now
+    bool loopTold_[hostArraySize] = {};  // the sound's 0 (play looping) has its line
+    bool framed_ = false;                // a frame came: the arrays are the module's, not the host's
 };
 
 // Readable texts, also used by the chart.

@@ -104,6 +104,7 @@ void Runner::explain(const CallContext& call) {
     if (!explainer_) return;
     module_.view();  // settles what the explainer reads
     for (const std::string& text : explainer_->after(call)) note("why: " + text);
+    if (drive_) drive_->settled(*module_.view());
 }
 
 void Runner::execute(const Command& c) {
@@ -458,9 +459,10 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
         note("-> no system acts on it (" + idle + ")");
         warn(line, "the beacon" + std::string(at) + " (type " + std::to_string(beacon.type) +
                        "): no system acts on it (" + idle + ")");
-        return;
+    } else if (explainer_) {
+        note("-> " + name + ": " + effect);
     }
-    if (explainer_) note("-> " + name + ": " + effect);
+    if (explainer_ && drive_) drive_->settled(*module_.view());
 }
 
 void Runner::drive(const cmd::Drive& d) {

@@ -11,7 +11,7 @@
 
 #include "beacon_kinds.h"
 #include "core/records.h"
-#include "event_log.h"
+#include "event_sink.h"
 #include "plugin/module_view.h"
 
 namespace corvane::sim {
@@ -34,7 +34,7 @@ namespace EventSystems {
 constexpr uint8_t ps = 1, p = 2, sn = 4, eb = 8, driver = 16, other = 32;
 }
 
-class DriveData {
+class DriveData final : public EventSink {
 public:
     // How the limit bar becomes a speed, the systems the run switched on, the vehicle's
     // service notches (the emergency notch is one more).
@@ -46,15 +46,23 @@ public:
     void frame(int32_t time, float speed, double position, const HandleCommand& command, int32_t driverBrake,
                const int32_t* panel, const int32_t* sound, const ModuleView* view = nullptr);
     // An event log line, as the log writes it.
-    void event(const EventPlace& at, const std::string& text);
+    void event(const EventPlace& at, const std::string& text) override;
     void beacon(double position, const BeaconRecord& beacon);
     void key(int32_t key) { keys.push_back({currentFrame(), key}); }
     // SCRIPT:LINE: message of an expectation that did not hold after the last frame.
     void expectationFailed(const std::string& message) { failures.push_back({currentFrame(), message}); }
 
-    // Once the run is over: each stretch of imposed braking gets its cause from the lines the
-    // supervising systems wrote last up to its first frame: the module's reasons (why: ...)
-    // when it gave any, else those that speak of a brake, if any.
+    // After each call the log explains (a frame, a beacon, the driver's), once its lines are
+    // in: the module's view of each system's braking. A system that starts braking, or goes
+    // from service to emergency braking, keeps the lines this call wrote about it (a beacon's
+    // "-> " account, else the system's "why: " reasons) as the cause of the braking it imposes.
+    void settled(const ModuleView& view);
+
+    // Once the run is over. A stretch of imposed braking takes as its cause the lines of the
+    // calls that set the braking of the systems braking at its level when it began; from a
+    // module without a view, the lines the supervising systems wrote last up to its first
+    // frame: the module's reasons (why: ...) when it gave any, else those that speak of a
+    // brake, if any.
     void finish();
 
     struct Event {
@@ -96,6 +104,9 @@ public:
     std::vector<int32_t> timeMs;
     std::vector<float> speedKmh;
     std::vector<double> positionM;
+    // Whether each place is the one before plus speed ÷ 3600 × the time since the frame before
+    // (from 0 m at 0 ms), worked out in doubles in that order, so that the page can do the same.
+    bool positionFromSpeed = true;
     // The changes of the commands, the driver's brake notch and each cab element the module
     // writes or reads (panel 0 to 71, sound 0 to 24): the first frame always, then each change.
     std::vector<FrameChange> brake, power, reverser, driverBrake;
@@ -110,10 +121,30 @@ public:
     std::vector<Key> keys;
     std::vector<Intervention> interventions;
     std::vector<Failure> failures;
+    // Set by finish() when most of the run is one stretch of frames all alike (nothing but the
+    // clock and the place moving: a script that never stops the train): what it is, for a
+    // warning; empty otherwise.
+    std::string alike;
 
 private:
     uint32_t currentFrame() const { return timeMs.empty() ? 0 : static_cast<uint32_t>(timeMs.size() - 1); }
+    // Sets alike.
+    void findAlikeFrames();
+    // The cause of the braking from the lines the supervising systems wrote up to its start.
+    std::string causeFromLines(const Intervention& in) const;
+
     bool imposed_ = false, emergency_ = false;
+    bool onsetUnsettled_ = false;  // braking began in this frame, and the frame is not settled yet
+    size_t callStart_ = 0;         // the first event line of the call being explained
+    // Each supervising system's braking (0 none, 1 service, 2 emergency) as the module's view
+    // last showed it, and the lines of the call that set it, in the order they were set.
+    struct SystemBraking {
+        int level = 0;
+        uint64_t since = 0;
+        std::string cause;
+    };
+    SystemBraking braking_[4];
+    uint64_t calls_ = 0;
 };
 
 // The systems an event log line speaks of: its first word (Ps, P, Sn, EB), the systems a

@@ -40,20 +40,53 @@
     return k < 0 ? 0 : list[2 * k + 1];
   };
 
+  // A list of changes as the data writes it (STEP, VALUE, ...: each frame the step from the one
+  // before; with STEPS the values too) made FRAME, VALUE, ...
+  function addUp(list, steps) {
+    let frame = 0, value = 0;
+    for (let k = 0; k < list.length; k += 2) {
+      frame += list[k];
+      list[k] = frame;
+      if (steps) { value += list[k + 1]; list[k + 1] = value; }
+    }
+    return list;
+  }
+
   function prepare(raw) {
     const run = Object.assign({}, raw);
-    run.t = decode(raw.t, Int32Array);
+    if (raw.dt !== undefined) {
+      const steps = decode(raw.dt, Int16Array);
+      run.t = new Int32Array(raw.frames);
+      run.t[0] = raw.t0;
+      for (let i = 1; i < raw.frames; i++) run.t[i] = run.t[i - 1] + steps[i - 1];
+    } else {
+      run.t = decode(raw.t, Int32Array);
+    }
     run.v = decode(raw.v, Float32Array);
-    run.x = decode(raw.x, Float64Array);
     run.n = raw.frames;
+    if (raw.xFromSpeed) {
+      // Each place the one before plus the way run since, added up as corvane-sim did.
+      run.x = new Float64Array(run.n);
+      let x = 0, then = 0;
+      for (let i = 0; i < run.n; i++) { x += run.v[i] / 3600 * (run.t[i] - then); then = run.t[i]; run.x[i] = x; }
+    } else {
+      run.x = decode(raw.x, Float64Array);
+    }
+    for (const name of ["brake", "power", "reverser", "driverBrake", "permitted"]) if (raw[name]) addUp(raw[name]);
+    for (const elements of [raw.panel, raw.sound]) for (const index in elements) addUp(elements[index]);
+    for (const field of raw.decisions || []) addUp(field.changes, field.steps);
     run.step = raw.barGauge / raw.barNumber;
+    // The chart's scale from finite values: an infinite speed is drawn off the top.
     let vmax = 10;
-    for (let i = 0; i < run.n; i++) vmax = Math.max(vmax, Math.abs(run.v[i]));
+    const widen = (v) => { if (Number.isFinite(v)) vmax = Math.max(vmax, Math.abs(v)); };
+    for (let i = 0; i < run.n; i++) widen(run.v[i]);
     const limit = raw.panel["19"] || [];
-    for (let k = 1; k < limit.length; k += 2) vmax = Math.max(vmax, limit[k] * run.step);
+    for (let k = 1; k < limit.length; k += 2) widen(limit[k] * run.step);
     const permitted = raw.permitted || [];
-    for (let k = 1; k < permitted.length; k += 2) if (permitted[k] !== null) vmax = Math.max(vmax, permitted[k]);
+    for (let k = 1; k < permitted.length; k += 2) if (permitted[k] !== null) widen(Number(permitted[k]));
     run.vmax = vmax;
+    run.xGrows = true;
+    for (let i = 1; i < run.n && run.xGrows; i++) run.xGrows = run.x[i] >= run.x[i - 1];
     run.failureFrames = raw.failures.map((f) => f[0]);
     return run;
   }
@@ -69,9 +102,12 @@
   function fullRange() {
     const run = state.run;
     if (run.n === 0) return [0, 1];
+    // Over the places that are finite: a host's infinite speed makes the odometer infinite.
     let lo = Infinity, hi = -Infinity;
-    for (let i = 0; i < run.n; i++) { const a = axisValue(i); if (a < lo) lo = a; if (a > hi) hi = a; }
-    for (const b of state.axis === "x" ? run.beacons : []) { lo = Math.min(lo, b[1]); hi = Math.max(hi, b[1]); }
+    const widen = (a) => { if (Number.isFinite(a)) { if (a < lo) lo = a; if (a > hi) hi = a; } };
+    for (let i = 0; i < run.n; i++) widen(axisValue(i));
+    for (const b of state.axis === "x" ? run.beacons : []) widen(Number(b[1]));
+    if (!Number.isFinite(lo)) lo = 0;
     if (!(hi > lo)) hi = lo + 1;
     const pad = (hi - lo) * 0.01;
     return [lo - pad, hi + pad];
@@ -86,8 +122,34 @@
 
   const canvas = $("chart");
   const ctx = canvas.getContext("2d");
-  const margin = { left: 52, right: 14, top: 8, bottom: 30 };
+  // Below the plot: the axis's numbers, a row for the keys' labels, the axis's name.
+  const margin = { left: 52, right: 14, top: 8, bottom: 44 };
   let layout = null;
+  // Every text the chart drew, as boxes in the canvas: none overlaps another (tests read them).
+  let drawn = [];
+
+  // Writes TEXT at X, Y (left, top) unless its box would overlap one already drawn or leave
+  // the plot's width; cut with "…" to fit before the right edge when FIT. Returns whether it
+  // was written.
+  function label(text, x, y, kind, fit) {
+    const right = layout.left + layout.width;
+    let w = ctx.measureText(text).width;
+    if (fit && x + w > right) {
+      let n = text.length;
+      while (n > 0 && ctx.measureText(text.slice(0, n) + "…").width > right - x) n--;
+      if (n < 8) return false;
+      text = text.slice(0, n) + "…";
+      w = ctx.measureText(text).width;
+    }
+    const box = { kind, text, left: x, top: y, right: x + w, bottom: y + 12 };
+    if (x < layout.left - 0.5 || box.right > right + 0.5) return false;
+    if (drawn.some((d) => box.left < d.right + 4 && d.left < box.right + 4 && box.top < d.bottom && d.top < box.bottom)) return false;
+    ctx.textAlign = "left";
+    ctx.textBaseline = "top";
+    ctx.fillText(text, x, y);
+    drawn.push(box);
+    return true;
+  }
 
   // The first frame at or after MS (the last frame if none).
   function frameAtTime(ms) {
@@ -104,6 +166,13 @@
       return lo > 0 && ms - run.t[lo - 1] < run.t[lo] - ms ? lo - 1 : lo;
     }
     // Over distance the train may stand or back up: the nearest frame, the first of equals.
+    if (run.xGrows) {
+      const k = firstAtOrAfter(a);
+      if (k >= run.n) return run.n - 1;
+      const at = run.x[k];
+      const lo = firstAtOrAfter(k > 0 ? run.x[k - 1] : at);
+      return k > 0 && a - run.x[k - 1] <= at - a ? lo : k;
+    }
     let best = 0, bestGap = Infinity;
     for (let i = 0; i < run.n; i++) {
       const gap = Math.abs(run.x[i] - a);
@@ -116,6 +185,7 @@
   const axisAtPixel = (p) => state.lo + (p - layout.left) / layout.width * (state.hi - state.lo);
 
   function setView(lo, hi) {
+    if (!Number.isFinite(lo) || !Number.isFinite(hi)) return;  // around a place that is no number
     const [flo, fhi] = fullRange();
     const minSpan = state.axis === "x" ? 2 : 0.2;
     let span = Math.min(Math.max(hi - lo, minSpan), fhi - flo);
@@ -140,16 +210,36 @@
     if (a < state.lo || a > state.hi) setView(a - span / 2, a + span / 2);
   }
 
+  // The cursor has a canvas of its own over the chart: a cursor move draws only the cursor,
+  // the chart is drawn again only when the view changes.
+  const overlay = document.createElement("canvas");
+  overlay.style.cssText = "position: absolute; left: 0; top: 0; width: 100%; height: 100%; pointer-events: none";
+  canvas.parentElement.appendChild(overlay);
+  const octx = overlay.getContext("2d");
+  let baseKey = "", cursorBox = null;
+
   function draw() {
     const run = state.run;
     const box = canvas.parentElement;
     const ratio = window.devicePixelRatio || 1;
     const w = box.clientWidth, h = box.clientHeight;
+    const key = [state.runIndex, state.axis, state.lo, state.hi, w, h, ratio].join();
+    if (key === baseKey && layout) {
+      drawCursor();
+      return;
+    }
+    baseKey = key;
+    overlay.width = Math.round(w * ratio);
+    overlay.height = Math.round(h * ratio);
+    octx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    cursorBox = null;
     canvas.width = Math.round(w * ratio);
     canvas.height = Math.round(h * ratio);
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.clearRect(0, 0, w, h);
     ctx.font = "11px DejaVu Sans, Arial, sans-serif";
+    state.frames = visibleFrames();
+    drawn = [];
 
     const labels = beaconLabels(w);
     const labelRows = Math.min(4, labels.reduce((m, l) => Math.max(m, l.row + 1), 0));
@@ -170,9 +260,24 @@
     drawSpeed();
     drawKeys();
     drawFailures();
-    drawCursor();
     ctx.restore();
     drawAxes();
+    drawCursor();
+  }
+
+  // The frames that can be in view, as [first, last]: found by halving where the axis only
+  // grows (the time; the place of a train that never backs up), else every frame.
+  function firstAtOrAfter(a) {
+    const run = state.run;
+    let lo = 0, hi = run.n;
+    while (lo < hi) { const mid = (lo + hi) >> 1; if (axisValue(mid) < a) lo = mid + 1; else hi = mid; }
+    return lo;
+  }
+  function visibleFrames() {
+    const run = state.run;
+    if (!(state.axis === "t" || run.xGrows)) return [0, run.n - 1];
+    const span = state.hi - state.lo;
+    return [Math.max(0, firstAtOrAfter(state.lo - span) - 1), Math.min(run.n - 1, firstAtOrAfter(state.hi + span))];
   }
 
   function drawGrid() {
@@ -214,7 +319,7 @@
     ctx.textBaseline = "bottom";
     ctx.fillText("km/h", 4, layout.top + 12);
     ctx.textAlign = "right";
-    ctx.fillText(state.axis === "x" ? "position m" : "time s", layout.left + layout.width, layout.bottom + 28);
+    ctx.fillText(state.axis === "x" ? "position m" : "time s", layout.left + layout.width, layout.bottom + 42);
   }
 
   // Stretches of imposed braking, with their cause at the start.
@@ -230,10 +335,8 @@
       ctx.beginPath();
       const x = px(axisValue(from));
       ctx.moveTo(x, layout.top); ctx.lineTo(x + 6, layout.top); ctx.lineTo(x, layout.top + 9); ctx.fill();
-      ctx.textAlign = "left";
-      ctx.textBaseline = "top";
-      const text = cause.length > 90 ? cause.slice(0, 88) + "…" : cause;
-      ctx.fillText(text, x + 8, layout.top + 2);
+      // The cause beside it where it fits; the cab below says it whole.
+      label(cause.length > 90 ? cause.slice(0, 88) + "…" : cause, x + 8, layout.top + 2, "cause", true);
     }
   }
 
@@ -251,7 +354,7 @@
       seen.add(key);
       const a = state.axis === "x" ? x : run.t[frame] / 1000;
       const p = margin.left + (a - state.lo) / (state.hi - state.lo) * (width - margin.left - margin.right);
-      if (p < margin.left || p > right) continue;
+      if (!(p >= margin.left && p <= right)) continue;
       const w = ctx.measureText(name).width;
       const left = p + w + 3 > right ? p - w - 3 : p + 3;
       let row = 0;
@@ -276,9 +379,7 @@
       ctx.setLineDash([]);
       if (l.row < rows) {
         ctx.fillStyle = c;
-        ctx.textAlign = "left";
-        ctx.textBaseline = "top";
-        ctx.fillText(l.name, l.left, labelY);
+        label(l.name, l.left, labelY, "beacon", false);
       }
     }
   }
@@ -302,17 +403,22 @@
 
   // A line through the changes of LIST (FRAME, VALUE, ...), broken where SHOWN(FRAME) is false
   // or the value is null; a value holds until the next change.
+  // Only the changes of the frames in view are drawn, and of those that fall in one pixel
+  // column only the first, the lowest, the highest and the last.
   function drawChanges(list, shown) {
     const run = state.run;
+    const [first, last] = state.frames;
     ctx.beginPath();
-    let open = false;
-    for (let k = 0; k < list.length; k += 2) {
+    let open = false, column = null;
+    for (let k = Math.max(0, 2 * changeAt(list, first)); k < list.length && list[k] <= last; k += 2) {
       const from = list[k], v = list[k + 1], to = k + 2 < list.length ? list[k + 2] : run.n;
-      if (v === null || !shown(from)) { open = false; continue; }
-      const y = py(v);
-      if (!open) ctx.moveTo(px(axisValue(from)), y); else ctx.lineTo(px(axisValue(from)), y);
-      ctx.lineTo(px(axisValue(Math.max(from, to - 1))), y);
+      if (v === null || !shown(from)) { open = false; column = null; continue; }
+      const y = py(v), a = Math.round(px(axisValue(from))), b = Math.round(px(axisValue(Math.max(from, to - 1))));
+      if (open && a === column && b === column) { ctx.lineTo(a, y); continue; }
+      if (!open) ctx.moveTo(a, y); else ctx.lineTo(a, y);
+      ctx.lineTo(b, y);
       open = true;
+      column = b;
     }
     ctx.stroke();
   }
@@ -351,7 +457,7 @@
       }
     };
     const span = state.hi - state.lo;
-    for (let i = 0; i < run.n; i++) {
+    for (let i = state.frames[0]; i <= state.frames[1]; i++) {
       const a = axisValue(i);
       if (a < state.lo - span || a > state.hi + span) { if (started) { flush(); column = null; started = false; } continue; }
       const c = Math.round(px(a));
@@ -366,13 +472,19 @@
   function drawKeys() {
     const run = state.run;
     ctx.fillStyle = "#333";
-    ctx.textAlign = "center";
-    ctx.textBaseline = "bottom";
+    const labels = [];
     for (let k = 0; k < run.keys.length; k += 2) {
       const f = run.keys[k], x = px(axisValue(f)), y = py(Math.abs(run.v[f] || 0));
+      if (!(x >= layout.left && x <= layout.left + layout.width)) continue;
       ctx.beginPath();
       ctx.moveTo(x, y - 5); ctx.lineTo(x + 5, y); ctx.lineTo(x, y + 5); ctx.lineTo(x - 5, y); ctx.fill();
-      ctx.fillText("key " + run.keys[k + 1], x, y - 6 - (k / 2 % 2) * 11);
+      labels.push([x, "key " + run.keys[k + 1]]);
+    }
+    // The labels in their row under the axis's numbers, off the curve; one that would overlap
+    // another is left out (the diamond stays).
+    for (const [x, text] of labels) {
+      const w = ctx.measureText(text).width;
+      label(text, Math.min(Math.max(x - w / 2, layout.left), layout.left + layout.width - w), layout.bottom + 17, "key", false);
     }
   }
 
@@ -388,20 +500,30 @@
     }
   }
 
+  const speedColour = colour("speed");
   function drawCursor() {
     const run = state.run;
+    if (cursorBox) octx.clearRect(cursorBox[0], 0, cursorBox[1], overlay.height);
+    cursorBox = null;
     if (run.n === 0) return;
     const x = Math.round(px(axisValue(state.cursor))) + 0.5;
-    ctx.strokeStyle = "#000";
-    ctx.lineWidth = 1;
-    ctx.beginPath(); ctx.moveTo(x, layout.top); ctx.lineTo(x, layout.bottom); ctx.stroke();
-    ctx.fillStyle = colour("speed");
-    ctx.beginPath(); ctx.arc(x, py(Math.abs(run.v[state.cursor])), 3.5, 0, 2 * Math.PI); ctx.fill();
+    if (!(x >= layout.left && x <= layout.left + layout.width)) return;
+    cursorBox = [x - 6, 12];
+    octx.strokeStyle = "#000";
+    octx.lineWidth = 1;
+    octx.beginPath(); octx.moveTo(x, layout.top); octx.lineTo(x, layout.bottom); octx.stroke();
+    octx.fillStyle = speedColour;
+    octx.beginPath(); octx.arc(x, py(Math.abs(run.v[state.cursor])), 3.5, 0, 2 * Math.PI); octx.fill();
   }
 
   // --- The cab at the cursor ---
 
-  const fmt = (v, d) => Number(v).toFixed(d);
+  // A number with D decimals; what a value that is no number was, in words.
+  const fmt = (v, d) => {
+    const n = Number(v);
+    if (Number.isFinite(n)) return n.toFixed(d);
+    return Number.isNaN(n) ? "not a number (NaN)" : (n > 0 ? "" : "minus ") + "infinity";
+  };
   const escape = (s) => String(s).replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 
   // Whether a lamp is blinking at FRAME: the spell it is in and one beside it both short.
@@ -500,7 +622,8 @@
   function fieldText(field, value) {
     if (field.values && Number.isInteger(value) && value >= 0 && value < field.values.length) return field.values[value];
     if (field.unit === "ms") return "at " + fmt(value / 1000, 3) + " s";
-    return String(Math.round(value * 100) / 100) + (field.unit ? " " + field.unit : "");
+    const n = Number(value);
+    return (Number.isFinite(n) ? String(Math.round(n * 100) / 100) : fmt(n)) + (field.unit ? " " + field.unit : "");
   }
 
   // The module's decisions at the cursor, from its read-only view when the module offers one:
@@ -577,7 +700,11 @@
     const frame = run.events[last][0];
     for (let k = last; k >= 0 && run.events[k][0] === frame; k--) if (run.events[k][4] & state.filter) current.push(rows[k]);
     for (const li of current) li.classList.add("current");
-    if (scroll && current.length) current[0].scrollIntoView({ block: "nearest" });
+    // Scrolled only when the line is out of sight: scrolling lays out the whole log.
+    if (scroll && current.length) {
+      const line = current[0], top = line.offsetTop - log.offsetTop;
+      if (top < log.scrollTop || top + line.offsetHeight > log.scrollTop + log.clientHeight) line.scrollIntoView({ block: "nearest" });
+    }
   }
 
   function lineFrame(li) {
@@ -617,12 +744,14 @@
     const all = [];
     data.runs.forEach((run, r) => run.failures.forEach((f) => all.push([r, f[0], f[1]])));
     const stopped = data.runs.map((run, r) => [r, run.message]).filter(([, m]) => m);
-    if (all.length === 0 && stopped.length === 0) { box.hidden = true; return; }
+    const alike = data.runs.map((run, r) => [r, run.alike]).filter(([, m]) => m);
+    if (all.length === 0 && stopped.length === 0 && alike.length === 0) { box.hidden = true; return; }
     let html = "<h2>" + (all.length ? all.length + " failed expectation" + (all.length > 1 ? "s" : "") : "") +
       (all.length && stopped.length ? "; " : "") + (stopped.length ? stopped.length + " run" + (stopped.length > 1 ? "s" : "") + " ended early or incomplete" : "") + "</h2><ol>";
     const label = (r) => (data.runs.length > 1 ? "[" + escape(data.runs[r].label) + "] " : "");
     for (const [r, frame, message] of all) html += '<li data-run="' + r + '" data-frame="' + frame + '">' + label(r) + escape(message) + "</li>";
     for (const [r, message] of stopped) html += '<li data-run="' + r + '" data-frame="-1">' + label(r) + escape(message) + "</li>";
+    for (const [r, message] of alike) html += '<li class="alike" data-run="' + r + '" data-frame="-1">' + label(r) + "Warning: " + escape(message) + "</li>";
     box.innerHTML = html + "</ol>";
     box.hidden = false;
   }
@@ -639,9 +768,10 @@
     $("legend").innerHTML = html;
   }
 
+  const prepared = [];
   function selectRun(index) {
     state.runIndex = index;
-    state.run = prepare(data.runs[index]);
+    state.run = prepared[index] || (prepared[index] = prepare(data.runs[index]));
     const [lo, hi] = fullRange();
     state.lo = lo; state.hi = hi;
     renderLegend();
@@ -722,6 +852,9 @@
 
     document.addEventListener("keydown", onKey);
     window.addEventListener("resize", () => draw());
+    // The chart's box also changes with the page around it (the cab's height brings or takes a
+    // scroll bar): drawn again at its new size, never stretched.
+    new ResizeObserver(() => draw()).observe(canvas.parentElement);
     window.addEventListener("beforeprint", () => {
       const lo = state.lo, hi = state.hi;
       rows.forEach((li, k) => { const a = axisValue(state.run.events[k][0]); li.classList.toggle("outside", a < lo || a > hi); });
@@ -775,6 +908,24 @@
     interventions: () => state.run.interventions.map((i) => ({ from: i[0], to: i[1], emergency: !!i[2], cause: i[3] })),
     lineFrame,
     timeOf: (frame) => state.run.t[frame],
+    // The texts the chart drew, with their boxes in the page, and the plot's box.
+    labels: () => {
+      const r = canvas.getBoundingClientRect();
+      return drawn.map((d) => ({ kind: d.kind, text: d.text, left: r.left + d.left, right: r.left + d.right, top: r.top + d.top, bottom: r.top + d.bottom }));
+    },
+    plot: () => {
+      const r = canvas.getBoundingClientRect();
+      return { left: r.left + layout.left, right: r.left + layout.left + layout.width, top: r.top + layout.top, bottom: r.top + layout.bottom };
+    },
+    // Every sound's state in the cab column at each frame from FROM to TO: [index, text] lists.
+    sounds: (from, to) => {
+      const out = [];
+      for (let f = from; f <= to; f++) {
+        out.push(Object.keys(data.names.sound).map(Number).filter((i) => data.names.sound[i] !== "status word")
+          .map((i) => [i, soundState(i, f)[1]]));
+      }
+      return out;
+    },
   };
 
   build();

@@ -1,6 +1,8 @@
 #include "report/report_page.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,16 +40,22 @@ public:
         text += bracket;
         fresh_ = false;
     }
+    // JSON has no infinities and no NaN: the page reads these as the strings "Infinity",
+    // "-Infinity" and "NaN" (a host may send an infinite speed, which makes the odometer
+    // infinite, and an infinite one going back makes it NaN).
     void value(double v) {
-        if (std::isnan(v)) {  // JSON has no NaN
-            separate();
-            text += "null";
+        if (!std::isfinite(v)) {
+            value(std::string_view(std::isnan(v) ? "NaN" : v > 0 ? "Infinity" : "-Infinity"));
             return;
         }
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.10g", v);
         separate();
         text += buffer;
+    }
+    void null() {
+        separate();
+        text += "null";
     }
     void value(int64_t v) {
         separate();
@@ -129,19 +137,43 @@ void list(Json& j, std::string_view name, const Items& items, Write write) {
     j.close(']');
 }
 
-// FRAME, VALUE, FRAME, VALUE, ...
+// STEP, VALUE, STEP, VALUE, ...: each frame as the step from the change before (from frame 0
+// for the first), which keeps a long drive's lists short; the page adds them up.
 void changes(Json& j, std::string_view name, const std::vector<FrameChange>& changes) {
+    uint32_t frame = 0;
     list(j, name, changes, [&](const FrameChange& c) {
-        j.value(int64_t{c.frame});
+        j.value(int64_t{c.frame} - frame);
         j.value(int64_t{c.value});
+        frame = c.frame;
     });
 }
 
-// FRAME, VALUE, ... of a value of the module's view.
-void viewChanges(Json& j, std::string_view name, const std::vector<ViewChange>& changes) {
+// Whether every value of CHANGES is a whole number that a double holds exactly, steps
+// between them included.
+bool wholeNumbers(const std::vector<ViewChange>& changes) {
+    return std::all_of(changes.begin(), changes.end(), [](const ViewChange& c) {
+        return std::fabs(c.value) < 0x1p50 && c.value == std::trunc(c.value);
+    });
+}
+
+// STEP, VALUE, ... of a value of the module's view, as changes() writes them. NONE: NaN means
+// no value (null). STEPS: the values too as steps from the one before (whole numbers only:
+// timers that move every frame).
+void viewChanges(Json& j, std::string_view name, const std::vector<ViewChange>& changes, bool none = false,
+                 bool steps = false) {
+    uint32_t frame = 0;
+    double value = 0.0;
     list(j, name, changes, [&](const ViewChange& c) {
-        j.value(int64_t{c.frame});
-        j.value(c.value);
+        j.value(int64_t{c.frame} - frame);
+        frame = c.frame;
+        if (none && std::isnan(c.value)) {
+            j.null();
+        } else if (steps) {
+            j.value(static_cast<int64_t>(c.value - value));
+            value = c.value;
+        } else {
+            j.value(c.value);
+        }
     });
 }
 
@@ -164,7 +196,12 @@ void decisions(Json& j, const DriveData& d) {
             for (int n = 0; n < f.valueCount; ++n) j.value(std::string_view(f.valueNames[n]));
             j.close(']');
         }
-        viewChanges(j, "changes", d.decisions[i]);
+        // The odometer moves every frame and the page has the train's place: kept once.
+        static const std::vector<ViewChange> none;
+        const std::vector<ViewChange>& changes = f.name == "odometer" ? none : d.decisions[i];
+        const bool steps = wholeNumbers(changes);
+        if (steps) j.member("steps", int64_t{1});
+        viewChanges(j, "changes", changes, false, steps);
         j.close('}');
     });
     const std::vector<ViewTarget>& targets = viewTargets();
@@ -172,7 +209,7 @@ void decisions(Json& j, const DriveData& d) {
     list(j, "targets", targets, [&](const ViewTarget& t) {
         j.row(std::string_view(t.system), index(t.position), index(t.pattern), index(t.limit));
     });
-    viewChanges(j, "permitted", d.permitted);
+    viewChanges(j, "permitted", d.permitted, true);  // NaN: no system supervises a speed
 }
 
 // The elements of a host array that ever showed something other than 0, by index.
@@ -192,6 +229,7 @@ void run(Json& j, const ReportRun& r) {
     j.open('{');
     j.member("label", r.label);
     j.member("message", r.message);
+    j.member("alike", d.alike);
     j.member("barGauge", d.barFullGauge);
     j.member("barNumber", int64_t{d.barFullNumber});
     j.member("brakeNotches", int64_t{d.brakeNotches});
@@ -200,12 +238,32 @@ void run(Json& j, const ReportRun& r) {
     for (bool on : {d.systems.ps, d.systems.p, d.systems.sn}) j.value(int64_t{on});
     j.close(']');
     j.member("frames", static_cast<int64_t>(d.timeMs.size()));
-    j.key("t");
-    j.base64(d.timeMs);
+    // The times as steps from the frame before when they fit 16 bits (they do but for long
+    // pauses): half the size.
+    std::vector<int16_t> steps;
+    steps.reserve(d.timeMs.size());
+    for (size_t k = 1; k < d.timeMs.size(); ++k) {
+        const int64_t step = int64_t{d.timeMs[k]} - d.timeMs[k - 1];
+        if (step < INT16_MIN || step > INT16_MAX) break;
+        steps.push_back(static_cast<int16_t>(step));
+    }
+    if (!d.timeMs.empty() && steps.size() + 1 == d.timeMs.size()) {
+        j.member("t0", int64_t{d.timeMs[0]});
+        j.key("dt");
+        j.base64(steps);
+    } else {
+        j.key("t");
+        j.base64(d.timeMs);
+    }
     j.key("v");
     j.base64(d.speedKmh);
-    j.key("x");
-    j.base64(d.positionM);
+    // The place only where the page cannot add it up from the speed and the time as the run did.
+    if (d.positionFromSpeed) {
+        j.member("xFromSpeed", int64_t{1});
+    } else {
+        j.key("x");
+        j.base64(d.positionM);
+    }
     changes(j, "brake", d.brake);
     changes(j, "power", d.power);
     changes(j, "reverser", d.reverser);

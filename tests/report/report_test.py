@@ -12,6 +12,11 @@ CASE is one of:
   recording  the demo recorded by the module (Record=1) and the recording's report: the same
              cab at the brake onset
   sweep      scenarios/sweeps/ps-stop.scn over V=60:130:10: one page, every run selectable
+  nonfinite  a host's infinite speeds: the page's data is JSON, the chart and the log work, and
+             the cab says which values were infinite or not a number
+  layout     the demo and three recipes at 800x600, 1400x900 and 1920x1080: nothing leaves the
+             window or its pane, no text overflows its cell, no text of the chart is cut or
+             overlaps another, and the keys' labels stay off the plot
   failures   a script whose expectations fail: listed first, marked, and a click on one moves
              the cursor to where it failed
 With --screenshots the pages are also saved there as PNG (report-distance.png and
@@ -69,6 +74,9 @@ class Page:
         errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
         check(not errors, f"the page reported errors: {errors}")
         check(self.js("return typeof window.driveReport") == "object", "the page's script did not run")
+
+    def interventions(self):
+        return self.js("return window.driveReport.interventions()")
 
     def js(self, code, *args):
         return self.d.execute_script(code, *args)
@@ -153,12 +161,52 @@ def click_event_line(page, text):
     return frame
 
 
+def sounds_agree_with_the_log(page, data):
+    """At every frame, a sound the cab column shows looping is one the event log last said plays
+    continuously, and the other way round."""
+    import re
+    events = data["events"]
+    # The log's word at each frame: element -> playing looping. A 0 the log tells of when the
+    # 2 after it comes holds from the first frame, as the line says.
+    looping, said = {}, []
+    for e in events:
+        found = re.search(r"\(sound (\d+) = 0 from the first frame", e[5])
+        if found:
+            looping[int(found.group(1))] = True
+    k = 0
+    for frame in range(data["frames"]):
+        while k < len(events) and events[k][0] <= frame:
+            found = re.search(r"\(sound (\d+) = (-?\d+)", events[k][5])
+            if found:
+                looping[int(found.group(1))] = "plays continuously" in events[k][5]
+            k += 1
+        said.append(dict(looping))
+    cab = []
+    for start in range(0, data["frames"], 2000):
+        cab += page.js("return window.driveReport.sounds(arguments[0], arguments[1])", start,
+                       min(start + 1999, data["frames"] - 1))
+    for frame, row in enumerate(cab):
+        for index, text in row:
+            log = said[frame].get(index, False)
+            check(log == (text == "looping"), f"at frame {frame} the cab shows sound {index} {text!r}, the event log "
+                  f"says it {'plays continuously' if log else 'does not loop'}")
+
+
+def page_data(path):
+    import json
+    import re
+    with open(path) as f:
+        text = f.read()
+    return json.loads(re.search(r'<script type="application/json" id="drive-data">(.*?)</script>', text, re.S).group(1))
+
+
 def case_demo(sim, module, work, shots):
     page = Page(browser.open_browser(), make_report(sim, module, ["scenarios/demo.scn"],
                                                     os.path.join(work, "demo.html")))
     try:
         # The module's reason, with the numbers it compared.
         brake_onset_cab(page, "over the pattern 88.99 km/h")
+        sounds_agree_with_the_log(page, page_data(os.path.join(work, "demo.html"))["runs"][0])
         if shots:
             page.key("0")
             page.key("i")
@@ -229,7 +277,126 @@ def case_failures(sim, module, work, shots):
         browser.close_browser(page.d)
 
 
-CASES = {"demo": case_demo, "recording": case_recording, "sweep": case_sweep, "failures": case_failures}
+# A host that sends an infinite speed, then minus infinity (the odometer becomes infinite, then
+# NaN), then goes on: the recorder writes these speeds as 1e39.
+NON_FINITE = """ini PEnabled 2
+load
+vehicle 8 2
+initialize
+reverser 1
+frame 0 0
+frame 100 30
+frame 200 1e39
+frame 300 -1e39
+frame 400 40
+beacon 5 0 30 0
+frame 500 40
+frame 600 40
+"""
+
+
+def strict_json(text):
+    def refuse(constant):
+        raise ValueError(constant + " is not JSON")
+    import json
+    return json.loads(text, parse_constant=refuse)
+
+
+def case_nonfinite(sim, module, work, shots):
+    script = os.path.join(work, "nonfinite.scn")
+    with open(script, "w") as out:
+        out.write(NON_FINITE)
+    path = make_report(sim, module, [script], os.path.join(work, "nonfinite.html"))
+    with open(path) as f:
+        text = f.read()
+    import re
+    data = strict_json(re.search(r'<script type="application/json" id="drive-data">(.*?)</script>', text, re.S).group(1))
+    check(data["runs"][0]["frames"] == 7, "the page does not hold the seven frames")
+    page = Page(browser.open_browser(), path)
+    try:
+        state = page.state()
+        check(all(isinstance(state[k], (int, float)) and abs(state[k]) < 1e300 for k in ("lo", "hi"))
+              and state["hi"] > state["lo"], f"the chart's range: {state}")
+        check(len(page.d.find_elements(page.By.CSS_SELECTOR, "#log li")) > 10, "the event log is empty")
+        page.js("document.getElementById('chart').focus()")
+        page.key("\ue011")  # Home
+        for key, speed, place in (("\ue014", "30.0 km/h", "0.8 m"), ("\ue014", "infinity km/h", "infinity m"),
+                                  ("\ue014", "minus infinity km/h", "not a number (NaN) m")):
+            page.key(key)
+            at = page.one(".at").text
+            check(speed in at and place in at, f"the cab reads {at!r}, not {speed} at {place}")
+        check(page.interventions(), "the braking after the infinite speed is not shown")
+        page.key("t")
+        state = page.state()
+        check(state["axis"] == "t" and state["hi"] > state["lo"], f"over time: {state}")
+        errors = [e for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
+        check(not errors, f"the page reported errors: {errors}")
+    finally:
+        browser.close_browser(page.d)
+
+
+# Boxes of the page that leave their pane or the window, and texts of the chart that overlap:
+# [what, detail] for each.
+LAYOUT_FAULTS = """
+const faults = [], W = window.innerWidth;
+const box = (e) => e.getBoundingClientRect();
+if (document.documentElement.scrollWidth > W + 1) faults.push(["the page scrolls sideways", document.documentElement.scrollWidth + " > " + W]);
+for (const id of ["run-choice", "controls", "chart", "cab", "log-box"]) {
+  const e = document.getElementById(id);
+  if (e && e.offsetParent !== null && (box(e).left < -1 || box(e).right > W + 1)) faults.push([id + " is off the window", JSON.stringify(box(e))]);
+}
+const title = document.querySelector("h1");
+if (box(title).left < 0 || box(title).right > W + 1) faults.push(["the title is off the window", JSON.stringify(box(title))]);
+const pane = box(document.getElementById("left"));
+for (const e of document.querySelectorAll("#cab *")) {
+  const r = box(e);
+  if (r.width > 0 && (r.right > pane.right + 1 || r.left < pane.left - 1)) faults.push(["the cab's " + e.tagName + " leaves its pane", e.textContent.slice(0, 60) + " " + r.right + " > " + pane.right]);
+}
+for (const e of document.querySelectorAll("#cab table")) {
+  for (const cell of e.querySelectorAll("td")) {
+    if (cell.scrollWidth > cell.clientWidth + 1) faults.push(["a cell's text overflows it", cell.textContent]);
+  }
+}
+const labels = window.driveReport.labels(), plot = window.driveReport.plot(), chart = box(document.getElementById("chart"));
+labels.forEach((a, i) => {
+  if (a.left < chart.left - 0.5 || a.right > chart.right + 0.5) faults.push(["a label is cut at the chart's edge", a.text]);
+  if (a.kind === "key" && a.top < plot.bottom) faults.push(["a key's label is on the plot", a.text]);
+  labels.slice(i + 1).forEach((b) => {
+    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) faults.push(["labels overlap", a.text + " / " + b.text]);
+  });
+});
+return faults;
+"""
+
+
+def case_layout(sim, module, work, shots):
+    scripts = ["scenarios/demo.scn", "scenarios/cookbook/p-stop-overrun.scn", "scenarios/cookbook/sn-alarm.scn",
+               "scenarios/cookbook/eb-vigilance.scn"]
+    pages = [make_report(sim, module, [s], os.path.join(work, os.path.basename(s) + ".html")) for s in scripts]
+    faults = []
+    for width, height in ((800, 600), (1400, 900), (1920, 1080)):
+        driver = browser.open_browser(width, height)
+        try:
+            for script, path in zip(scripts, pages):
+                page = Page(driver, path)
+                # At the opening cursor, at the end (every one-shot sound "silent (once at ...)"),
+                # zoomed around the first brake, and over time.
+                for step in ("", "\ue010", "i+++", "0t"):
+                    if step:
+                        page.js("document.getElementById('chart').focus()")
+                        page.key(step)
+                    # Two animation frames: what the page does on a change of size is done.
+                    page.d.execute_async_script(
+                        "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))")
+                    check(page.js("return window.scrollX") == 0, f"{script} at {width}x{height}: scrolled sideways")
+                    for what, detail in page.js(LAYOUT_FAULTS):
+                        faults.append(f"{script} at {width}x{height} after {step!r}: {what}: {detail}")
+        finally:
+            browser.close_browser(driver)
+    check(not faults, "\n".join(faults[:40]) + f"\n({len(faults)} faults)")
+
+
+CASES = {"demo": case_demo, "layout": case_layout, "nonfinite": case_nonfinite, "recording": case_recording, "sweep": case_sweep, "failures": case_failures}
 
 if __name__ == "__main__":
     args = sys.argv[1:]

@@ -104,6 +104,29 @@ TEST_F(Braked, ServiceAndEmergencyAreStretchesOfTheirOwn) {
     EXPECT_EQ(drive.interventions[1].cause, "no system said why (at 90.0 km/h, 1.5 m)");
 }
 
+// A drive that never ends: twenty minutes at one speed with nothing happening is warned of; the
+// same with the speed changing now and then, or a short one, is not.
+TEST_F(Braked, MostFramesAllAlikeAreWarnedOf) {
+    const struct {
+        int frames;
+        int speedEvery;  // frames between changes of the speed; 0: never
+        bool warned;
+    } cases[] = {{60000, 0, true}, {60000, 1000, false}, {20000, 0, false}};
+    for (const auto& c : cases) {
+        DriveData run;
+        run.setup(140.0, 60, SystemsOn{});
+        for (int k = 0; k < c.frames; ++k) {
+            const float v = c.speedEvery != 0 && (k / c.speedEvery) % 2 != 0 ? 80.0f : 90.0f;
+            run.frame(20 * k, v, 0.5 * k, HandleCommand{0, 0, 1, 0}, 0, panel, sound);
+        }
+        run.finish();
+        EXPECT_EQ(!run.alike.empty(), c.warned) << c.frames << " frames: " << run.alike;
+        if (c.warned) {
+            EXPECT_EQ(run.alike.rfind("frames 2 to 60000 (59999 of the run's 60000, 20.0 minutes", 0), 0u);
+        }
+    }
+}
+
 TEST_F(Braked, CabElementsAreKeptAsChanges) {
     frame(0);
     panel[PanelElement::psBrakeLamp] = 1;
@@ -129,8 +152,10 @@ TEST_F(Braked, NoTextEndsThePagesScriptEarly) {
               std::string::npos);
     const std::string page = renderReport("a </script> title", {{"run", "", &drive}});
     EXPECT_NE(page.find("<title>a &lt;/script&gt; title</title>"), std::string::npos);
-    // The frame's arrays, as base64: 20 ms is 14 00 00 00, "FAAAAA==" (frame 0 is 0 ms).
-    EXPECT_NE(data.find("\"t\":\"AAAAAA==\""), std::string::npos);
+    // The frame's times as the first and the steps after it (none), the speed as base64:
+    // 90.0f is 00 00 b4 42, "AAC0Qg==".
+    EXPECT_NE(data.find("\"t0\":0,\"dt\":\"\""), std::string::npos);
+    EXPECT_NE(data.find("\"v\":\"AAC0Qg==\""), std::string::npos);
 }
 
 }  // namespace
