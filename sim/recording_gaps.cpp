@@ -11,7 +11,8 @@ namespace {
 // A few distinct reasons say enough; a damaged file could hold millions.
 constexpr size_t maxReasons = 8;
 
-// 12479 as "12,479".
+}  // namespace
+
 std::string withThousands(int64_t value) {
     const std::string digits = std::to_string(value);
     std::string text;
@@ -21,8 +22,6 @@ std::string withThousands(int64_t value) {
     }
     return text;
 }
-
-}  // namespace
 
 void RecordingGaps::note(int lineNumber, std::string_view comment) {
     constexpr std::string_view lost = " calls lost here";
