@@ -10,7 +10,8 @@
 #     test suite checks (explained by the lock-step copy of corvane-sim.exe), must equal the
 #     Linux build's byte for byte; the cookbook's recipes pass `--strict --check`; each script's
 #     Linux recording (below) replayed there gives the recorded trace; a few scripts also
-#     with the flight recorder on under Wine, their recordings replayed by both builds;
+#     with the flight recorder on under Wine, their recordings replayed by both builds; and
+#     when the release zip of this build is in dist/, its x64/Corvane.dll is the file run here;
 #  3. the INI files: every case of tests/ini-cases/ is loaded and written back by both builds
 #     (Linux profile layer and the platform's own profile functions); the traces, with the
 #     spacing inside lines left out, must be the same, or differ exactly as the case's
@@ -305,12 +306,29 @@ check_float() {
 # --- 2. the 64-bit Windows module under Wine ----------------------------------------------
 check_windows() {
     step "2. Windows build under Wine against the Linux build"
+    check_packed_x64
     compare_traces win64_sim "$work/win64" "Windows trace"
     compare_events win64_events "$work/win64-events" "Windows event log"
     check_cookbook win64_strict_check "$work/win64-cookbook" "Windows corvane-sim.exe"
     replay_linux_recordings win64_sim windows "Windows"
     check_windows_recording
     check_windows_wildcards
+}
+
+# The release zip of this build, when tools/release.sh has made it, ships as x64/Corvane.dll
+# the very file this check runs.
+check_packed_x64() {
+    local version identity zip
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win64_build/CMakeCache.txt")
+    identity=$(cat "$win64_build/generated/build-identity.txt")
+    zip=dist/Corvane-$version-$identity-win32.zip
+    [ -f "$zip" ] || return 0
+    if python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+        "$zip" "Corvane-$version-$identity-win32/x64/Corvane.dll" | cmp -s - "$win64_build/Corvane.dll"; then
+        pass
+    else
+        differ "$zip: x64/Corvane.dll is not $win64_build/Corvane.dll"
+    fi
 }
 
 # As users type it in a command prompt, which hands `*` to the program as typed:
