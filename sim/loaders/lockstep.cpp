@@ -189,8 +189,8 @@ std::string quotedLine(const FileBytes& file, size_t start) {
     return "'" + text + "'";
 }
 
+// The first line at which the file the copy wrote differs from the module's.
 void compareWritten(Pair& p, const FileBytes& module, const FileBytes& copy) {
-    if (module.exists == copy.exists && module.bytes == copy.bytes) return;
     size_t line = 1, at = 0;
     while (at < module.bytes.size() && at < copy.bytes.size() && module.bytes[at] == copy.bytes[at]) {
         if (module.bytes[at] == '\n') ++line;
@@ -225,7 +225,7 @@ void CORVANE_CALL dispose() {
     for (const FileBytes& file : written) {
         const FileBytes copy = readFile(file.path);
         if (file.exists == copy.exists && file.bytes == copy.bytes) continue;
-        compareWritten(p, file, copy);
+        if (p.lost.empty()) compareWritten(p, file, copy);
         restore(file);  // the module's file stays
     }
 }
