@@ -19,9 +19,10 @@ struct BeaconMeaning {
     std::string text;  // "Ps stop coil 80"
 };
 
-// Which systems the run switched on (as Load took the settings).
+// Which systems the run switched on (as Load took the settings). EB reads no beacon: it is here
+// for the chart's list of the systems on.
 struct SystemsOn {
-    bool ps = true, p = false, sn = false;
+    bool ps = true, p = false, sn = false, eb = false;
 };
 
 // The meanings of BEACON for the systems that are on, Ps first, then P, then Sn; empty when no

@@ -439,7 +439,7 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
     const fs::path module = modulePath(options, loader);
     Output none(stdout, 0);  // the runs write no trace
     KeptModule kept(loader);
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, skipped = 0;
     for (const std::string& scriptName : options.scripts) {
         std::string error;
         std::string verdict;
@@ -456,6 +456,13 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
                                      .strict = options.strict,
                                      .printFailures = false};
             RunResult result = runScript(request, none);
+            if (!result.unfilled.empty()) {
+                // A sweep script has no run of its own to check: its values come from --sweep.
+                ++skipped;
+                std::printf("SKIP %s: a sweep of ${%s}: run it with --sweep %s=FROM:TO:STEP\n", scriptName.c_str(),
+                            result.unfilled.c_str(), result.unfilled.c_str());
+                continue;
+            }
             if (!result.message.empty()) {
                 verdict = result.located ? result.message : scriptName + ": " + result.message;
             } else if (!result.notWhole.empty()) {
@@ -473,7 +480,8 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
             std::printf("FAIL %s\n", verdict.c_str());
         }
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::printf("%d passed, %d failed", passed, failed);
+    std::printf(skipped > 0 ? ", %d skipped\n" : "\n", skipped);
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
     return failed > 0 ? exitRunFailed : exitDone;
 }

@@ -111,21 +111,24 @@ struct KnownKey {
     double SettingsRecord::*real;
     char (SettingsRecord::*text)[settingsTextSize];
     KeyMeaning meaning;
+    SettingExchange exchange;
 };
 
 // FIELD's type says which kind of key it is: int32_t, double or a text.
 template <typename Field>
-constexpr KnownKey knownKey(const char* name, Field SettingsRecord::*field, const KeyMeaning& meaning) {
+constexpr KnownKey knownKey(const char* name, Field SettingsRecord::*field, const KeyMeaning& meaning,
+                            SettingExchange exchange) {
     if constexpr (std::is_same_v<Field, int32_t>) {
-        return {name, Kind::Integer, field, nullptr, nullptr, meaning};
+        return {name, Kind::Integer, field, nullptr, nullptr, meaning, exchange};
     } else if constexpr (std::is_same_v<Field, double>) {
-        return {name, Kind::Real, nullptr, field, nullptr, meaning};
+        return {name, Kind::Real, nullptr, field, nullptr, meaning, exchange};
     } else {
-        return {name, Kind::Text, nullptr, nullptr, field, meaning};
+        return {name, Kind::Text, nullptr, nullptr, field, meaning, exchange};
     }
 }
 
-#define CORVANE_KNOWN_KEY(name, exchange) knownKey(#name, &SettingsRecord::name, meaningOf(SettingKey::name)),
+#define CORVANE_KNOWN_KEY(name, exchange) \
+    knownKey(#name, &SettingsRecord::name, meaningOf(SettingKey::name), SettingExchange::exchange),
 constexpr KnownKey knownKeys[] = {CORVANE_SETTING_KEYS(CORVANE_KNOWN_KEY)};
 #undef CORVANE_KNOWN_KEY
 constexpr size_t keyCount = std::size(knownKeys);
@@ -206,6 +209,21 @@ std::string narrowUtf16(std::string_view bytes) {
 
 std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// The note for a second line of KNOWN when line FIRST holds it: which line the module reads, and
+// which one Dispose writes (none, for a key it only reads: then the first line is the one to edit).
+std::string repeatedKey(const KnownKey& known, int first) {
+    const std::string name = known.name, line = "line " + std::to_string(first);
+    switch (known.exchange) {
+        case SettingExchange::readWritten:
+            return name + " again: ignored; " + line + " counts, and is the line Dispose rewrites";
+        case SettingExchange::readOnly:
+            return name + " again: ignored; " + line + " counts, and Dispose never writes " + name +
+                   " back: to change it, change " + line;
+        case SettingExchange::writtenOnly: break;
+    }
+    return name + " again: ignored; the module never reads " + name + ", and Dispose rewrites " + line;
+}
+
 ScannedFile scanFile(const IniSource& source) {
     ScannedFile scan;
     std::ifstream in(source.path, std::ios::binary);
@@ -266,8 +284,7 @@ ScannedFile scanFile(const IniSource& source) {
         if (key) {
             FoundKey& found = scan.keys[*key];
             if (found.line != 0) {
-                note(number, std::string(knownKeys[*key].name) + " again: ignored; line " + std::to_string(found.line) +
-                                 " counts, and is the line Dispose rewrites");
+                note(number, repeatedKey(knownKeys[*key], found.line));
                 continue;
             }
             found = FoundKey{number, entry.hasValue, std::string(value)};

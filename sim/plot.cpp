@@ -864,7 +864,7 @@ namespace {
 // The systems that are on, for the subtitle.
 std::string systemsText(const SystemsOn& on) {
     std::string text;
-    for (auto [is, name] : {std::pair{on.ps, "Ps"}, {on.p, "P"}, {on.sn, "Sn"}}) {
+    for (auto [is, name] : {std::pair{on.ps, "Ps"}, {on.p, "P"}, {on.sn, "Sn"}, {on.eb, "EB"}}) {
         if (is) text += (text.empty() ? "" : ", ") + std::string(name);
     }
     return "Systems on: " + (text.empty() ? std::string("none") : text);

@@ -2,14 +2,24 @@
 
 #include <algorithm>
 
-#include "script.h"
+#include "record/comment_lines.h"
+#include "script_numbers.h"
 
 namespace corvane::sim {
+
+namespace lines = record::lines;
 
 namespace {
 
 // A few distinct reasons say enough; a damaged file could hold millions.
 constexpr size_t maxReasons = 8;
+
+// What lies between START and END when LINE is START, then something, then END; false otherwise.
+bool between(std::string_view line, std::string_view start, std::string_view end, std::string_view& middle) {
+    if (line.size() <= start.size() + end.size() || !line.starts_with(start) || !line.ends_with(end)) return false;
+    middle = line.substr(start.size(), line.size() - start.size() - end.size());
+    return true;
+}
 
 }  // namespace
 
@@ -24,33 +34,38 @@ std::string withThousands(int64_t value) {
 }
 
 void RecordingGaps::note(int lineNumber, std::string_view comment) {
-    constexpr std::string_view lost = " calls lost here";
-    constexpr std::string_view stops = "# The recording stops here";
-    std::string_view text = comment.substr(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    std::string_view middle;
     std::string reason;
-    const size_t lostAt = text.find(lost);
-    int32_t calls = 0;
-    if (lostAt != std::string_view::npos && parseInt32(text.substr(0, lostAt), calls)) {
-        if (calls <= 0) return;
+    if (lineNumber == 1 && between(comment, lines::headerStart, lines::headerEnd, middle) &&
+        middle.find(lines::headerTitle) != std::string_view::npos) {
+        recording = true;
+        return;
+    }
+    if (between(comment, "# ", lines::lostAfterCount, middle)) {
+        int32_t calls = 0;
+        if (!parseInt32(middle, calls) || calls <= 0) return;
         lostCalls += calls;
-    } else if (comment.starts_with(stops)) {
+    } else if (between(comment, lines::cannotStart, lines::cannotEnd, middle)) {
+        // "# the host passed a speed that is not a number, which a script cannot: ..."
+        reason = comment.substr(2, comment.size() - 2 - std::string_view(lines::cannotEnd).size());
+    } else if (between(comment, lines::stopsStart, ".", middle)) {
         // "# The recording stops here: the file reached its size limit of 256 MiB."
-        reason = text.substr(std::min(text.size(), stops.size() - 1));
-        while (!reason.empty() && (reason.front() == ':' || reason.front() == ' ')) reason.erase(0, 1);
-        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '\r'))
-            reason.pop_back();
-        if (reason.empty()) reason = "the recording stops early";
-    } else if (text.find("replay differs") != std::string_view::npos) {
-        // "# the host passed a speed that is not a number, which a script cannot: the replay ..."
-        reason = text.substr(0, std::min(text.find(", which"), text.find(':')));
+        ended = true;
+        reason = middle;
     } else {
+        if (comment == lines::driveEnds) ended = true;
         return;
     }
     if (line == 0) line = lineNumber;
     if (!reason.empty() && reasons.size() < maxReasons &&
         std::find(reasons.begin(), reasons.end(), reason) == reasons.end())
         reasons.push_back(reason);
+}
+
+void RecordingGaps::finish(int lastLine) {
+    if (!recording || ended) return;
+    if (line == 0) line = lastLine;
+    reasons.emplace_back("it ends without the drive's end (the simulator stopped, or the file was cut)");
 }
 
 std::string RecordingGaps::describe() const {

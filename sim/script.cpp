@@ -1,11 +1,10 @@
 #include "script.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <utility>
 
+#include "script_numbers.h"
 #include "view_fields.h"
 
 namespace corvane::sim {
@@ -236,11 +235,14 @@ cmd::Drive parseDrive(int lineNumber, const std::vector<std::string_view>& words
     return drive;
 }
 
-// A ${NAME} left in a script is a value that --sweep puts there.
-std::string sweepHint(std::string_view word) {
-    if (!word.starts_with("${") || !word.ends_with("}") || word.size() < 4) return {};
+// A line bad for WORD, which stands where a number belongs. A ${NAME} left in a script is a
+// value that --sweep puts there: the message says so, and the error names it.
+ScriptError badNumber(int lineNumber, const std::string& message, std::string_view word) {
+    if (!word.starts_with("${") || !word.ends_with("}") || word.size() < 4) return ScriptError(lineNumber, message);
     std::string name(word.substr(2, word.size() - 3));
-    return " (run the script with --sweep " + name + "=FROM:TO:STEP to give " + name + " its values)";
+    return ScriptError(
+        lineNumber,
+        message + " (run the script with --sweep " + name + "=FROM:TO:STEP to give " + name + " its values)", name);
 }
 
 // The comparisons of `expect`, as written.
@@ -295,9 +297,11 @@ cmd::Expect parseExpect(int lineNumber, const std::vector<std::string_view>& wor
         known = true;
     }
     if (!known && column.find('.') != std::string_view::npos) {
-        throw ScriptError(lineNumber, "'expect': unknown decision " + quoted(column) +
-                                          " (such as ps.pattern, p.zone or sn.state: docs/corvane-sim.md "
-                                          "lists every name)");
+        throw ScriptError(
+            lineNumber,
+            "'expect': unknown decision " + quoted(column) +
+                " (such as ps.pattern, p.zone or sn.state: corvane-sim's documentation lists every name, in "
+                "its table of the module's decisions)");
     }
     if (!known) {
         throw ScriptError(lineNumber, "'expect': unknown column " + quoted(column) +
@@ -317,7 +321,7 @@ cmd::Expect parseExpect(int lineNumber, const std::vector<std::string_view>& wor
                           "'expect': unknown comparison " + quoted(words[2]) + " (use ==, !=, <, <=, > or >=)");
     }
     if (!parseReal(words[3], e.value)) {
-        throw ScriptError(lineNumber, "'expect': " + quoted(words[3]) + " is not a number" + sweepHint(words[3]));
+        throw badNumber(lineNumber, "'expect': " + quoted(words[3]) + " is not a number", words[3]);
     }
     return e;
 }
@@ -336,11 +340,10 @@ CommandArgs parseCommand(int lineNumber, const Form& form, const std::vector<std
         if (kinds[k] == 'i') {
             if (!parseInt32(word, read.i[ints++])) {
                 const char* why = looksLikeInteger(word) ? " is out of the 32-bit integer range" : " is not an integer";
-                throw ScriptError(lineNumber, quoted(form.name) + ": " + quoted(word) + why + sweepHint(word));
+                throw badNumber(lineNumber, quoted(form.name) + ": " + quoted(word) + why, word);
             }
         } else if (!parseReal(word, read.r[reals++])) {
-            throw ScriptError(lineNumber,
-                              quoted(form.name) + ": " + quoted(word) + " is not a number" + sweepHint(word));
+            throw badNumber(lineNumber, quoted(form.name) + ": " + quoted(word) + " is not a number", word);
         }
     }
     try {
@@ -351,49 +354,6 @@ CommandArgs parseCommand(int lineNumber, const Form& form, const std::vector<std
 }
 
 }  // namespace
-
-bool parseInt32(std::string_view text, int32_t& value) {
-    size_t pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    if (pos == text.size()) return false;
-    int64_t magnitude = 0;
-    for (; pos < text.size(); ++pos) {
-        if (!isDigit(text[pos])) return false;
-        magnitude = magnitude * 10 + (text[pos] - '0');
-        if (magnitude > int64_t{1} << 31) return false;
-    }
-    int64_t signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT32_MAX) return false;
-    value = static_cast<int32_t>(signedValue);
-    return true;
-}
-
-bool parseReal(std::string_view text, double& value) {
-    // [sign] digits [. digits] [e [sign] digits], with at least one digit before the exponent.
-    size_t pos = 0;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    size_t digits = 0;
-    while (pos < text.size() && isDigit(text[pos])) ++pos, ++digits;
-    if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        while (pos < text.size() && isDigit(text[pos])) ++pos, ++digits;
-    }
-    if (digits == 0) return false;
-    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-        ++pos;
-        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-        size_t exponentDigits = 0;
-        while (pos < text.size() && isDigit(text[pos])) ++pos, ++exponentDigits;
-        if (exponentDigits == 0) return false;
-    }
-    if (pos != text.size()) return false;
-    std::string copy(text);
-    double parsed = std::strtod(copy.c_str(), nullptr);
-    if (!std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
-}
 
 std::string describeExpectation(const cmd::Expect& e) {
     std::string column;
@@ -484,6 +444,8 @@ bool ScriptReader::next(Command& command) {
         if (command.as<cmd::Frame>() || command.as<cmd::Frames>() || command.as<cmd::Drive>()) script_.framed = true;
         return true;
     }
+    if (!finished_) script_.gaps.finish(source_.lineNumber());
+    finished_ = true;
     return false;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -11,6 +10,7 @@
 
 #include "core/records.h"
 #include "recording_gaps.h"
+#include "script_error.h"
 #include "script_source.h"
 
 namespace corvane::sim {
@@ -146,12 +146,6 @@ struct Script {
     RecordingGaps gaps;   // where a recording says it does not hold the whole drive
 };
 
-// A bad line: reported as SCRIPT:LINE: message.
-struct ScriptError : std::runtime_error {
-    int line;
-    ScriptError(int lineNumber, const std::string& message) : std::runtime_error(message), line(lineNumber) {}
-};
-
 // Reads the commands of a script one at a time from its source, from the first line; the
 // Setup lines go into the INI texts on the way. A long recording is run so, never held whole.
 class ScriptReader {
@@ -166,6 +160,7 @@ private:
     ScriptSource& source_;
     Script script_;
     bool loaded_ = false;
+    bool finished_ = false;  // the last line was read
 };
 
 // An expectation as a script writes it: "brake == 9", "panel13 != 0", "position <= 520".
@@ -173,11 +168,5 @@ std::string describeExpectation(const cmd::Expect& e);
 
 // A drive's condition as a script writes it: "x>=500", "stop".
 std::string describeCondition(const cmd::Drive& d);
-
-// Number parsing shared with the INI reading: decimal integers with an optional sign, and real
-// numbers with "." and an optional exponent. False when the text is not such a number or does
-// not fit.
-bool parseInt32(std::string_view text, int32_t& value);
-bool parseReal(std::string_view text, double& value);
 
 }  // namespace corvane::sim

@@ -1,11 +1,12 @@
 #include "script_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "script.h"
+#include "script_error.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,6 @@ bool ScriptSource::open(const std::string& path, std::string& error) {
         return false;
     }
     buffer_.resize(4 * maxLineBytes);
-    rewind();
     return true;
 }
 
@@ -53,6 +53,27 @@ void ScriptSource::rewind() {
     std::rewind(file_);
     end_ = 0;
     atEnd_ = false;
+    piece_ = 0;
+    ++pass_;
+    if (rewound) rewound(pass_);
+}
+
+size_t ScriptSource::read(size_t most) {
+    const size_t got = std::fread(buffer_.data() + end_, 1, most, file_);
+    if (got == 0 && std::ferror(file_)) {
+        throw ScriptError(lineNumber_ + 1, std::string("cannot read the script here: ") + std::strerror(errno));
+    }
+    return got;
+}
+
+ScriptSource::Piece ScriptSource::pieceRead(size_t bytes) const {
+    return Piece{bytes, std::hash<std::string_view>{}({buffer_.data() + end_, bytes})};
+}
+
+void ScriptSource::changed(const char* how) const {
+    throw ScriptError(lineNumber_ + 1, std::string("the file ") + how +
+                                           " it was checked before the run: the rest of it is not run (is it still "
+                                           "being written? run it again once it is complete)");
 }
 
 void ScriptSource::refill() {
@@ -60,14 +81,31 @@ void ScriptSource::refill() {
     std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
     begin_ = 0;
     end_ = unread;
-    const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
-    end_ += got;
-    if (got == 0) {
-        if (std::ferror(file_)) {
-            throw ScriptError(lineNumber_ + 1, std::string("cannot read the script here: ") + std::strerror(errno));
-        }
-        atEnd_ = true;
+    const size_t room = buffer_.size() - end_;
+    if (pass_ > 0 && piece_ < read_.size()) {
+        // The bytes before were the same, so the first pass asked for as many here.
+        const Piece expected = read_[piece_++];
+        const size_t got = read(std::min(room, expected.bytes));
+        if (got < expected.bytes) changed("is shorter than when");
+        if (pieceRead(got) != expected) changed("changed after");
+        end_ += got;
+        return;
     }
+    if (pass_ > 0 && readWhole_) {
+        // Where the first pass found the end of the file.
+        if (read(1) > 0) changed("grew after");
+        atEnd_ = true;
+        return;
+    }
+    const size_t got = read(room);
+    if (got == 0) {
+        atEnd_ = true;
+        readWhole_ = true;
+        return;
+    }
+    read_.push_back(pieceRead(got));
+    ++piece_;
+    end_ += got;
 }
 
 bool ScriptSource::next(std::string_view& line) {

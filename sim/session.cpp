@@ -123,6 +123,7 @@ Script checkScript(const RunRequest& request, RunResult& result) {
             warnings.clear();
         }
     } catch (const ScriptError& e) {
+        result.unfilled = e.unfilled;
         throw Failure{exitBadInput, diagnostics.located(e.line, e.what()), true};
     }
     const Script& script = reader.read();
@@ -162,7 +163,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
     // The settings the module will take from the files, read by its own code: the chart's limit
     // bar scale and the systems that name the beacons; the summary's limit too.
     const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "./ATS.INI"}, {"", iniPath.string()}});
-    const SystemsOn systems{loaded.PsEnabled != 0, loaded.PEnabled != 0, loaded.SnEnabled == 1};
+    const SystemsOn systems{loaded.PsEnabled != 0, loaded.PEnabled != 0, loaded.SnEnabled == 1, loaded.EBEnabled == 1};
     const RunSettings settings{.loader = request.loader,
                                .kept = request.kept,
                                .modulePath = copy.string(),

@@ -57,6 +57,9 @@ struct RunResult {
     // recording says it has ("SCRIPT:LINE: incomplete recording: 12,479 calls lost", also a
     // warning), or a script without a frame ("SCRIPT: no frame: ..."). Empty otherwise.
     std::string notWhole;
+    // The NAME of a ${NAME} the script holds where a number belongs (a sweep script run without
+    // a value for it, a bad line); empty otherwise.
+    std::string unfilled;
     Diagnostics diagnostics;
     RunSummary summary;
     Plot plot;

@@ -32,6 +32,7 @@ function(corvane_sim_library settings_code)
     command_line.cpp
     script_args.cpp
     script.cpp
+    script_numbers.cpp
     script_source.cpp
     recording_gaps.cpp
     lint.cpp

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "script.h"
+#include "script_numbers.h"
 
 namespace corvane::sim {
 

@@ -11,13 +11,16 @@ BUILD/Corvane.dll (the module the tests check), a 32-bit x86 module that is stri
 carries the version resource of that version and build; x64/Corvane.dll byte for byte
 BUILD64/Corvane.dll, a 64-bit x86 module, stripped, with the same version resource;
 corvane-sim.exe byte for byte
-BUILD/corvane-sim.exe, also 32-bit; README.txt (with Windows line ends) and the documents as
-tools/package-docs.py writes them from the repository's, without a Linux command or a
-developer's folder; every other file byte for byte its source in the repository; and every
-relative link of the shipped documents must lead to a shipped file. `cmake --install BUILD`
-must install the same files. Exits 1 with every difference found.
+BUILD/corvane-sim.exe, also 32-bit, stripped and with its own version resource; README.txt and
+Corvane.ini (with Windows line ends), the scenarios and the HTML pages as tools/package-docs.py
+writes them from the repository's, without a Linux command or a developer's folder, source file
+or note; every other file byte for byte its source in the repository; and the pages well formed
+(a doctype, one title, elements closed in order, ids once), their pictures inline, and every
+relative link and anchor leading to a shipped file and an id of its page. `cmake --install
+BUILD` must install the same files. Exits 1 with every difference found.
 """
 import hashlib
+import html.parser
 import os
 import re
 import struct
@@ -36,10 +39,15 @@ I386 = 0x14C
 AMD64 = 0x8664
 # The modules and programs: the machine and optional-header magic each must have.
 MODULES = {"Corvane.dll": (I386, 0x10B), "corvane-sim.exe": (I386, 0x10B), "x64/Corvane.dll": (AMD64, 0x20B)}
-# Shipped as the repository has them.
-DOCS = package_docs.SHIPPED_FILES
-# What the shipped texts never hold: commands and folders of the project's developers.
-DEVELOPER_WORDS = re.compile(r"build/linux|tests/|tools/|regen|pe32|sudo|/dev/null")
+# What the shipped texts never hold: commands, folders and source files of the project's
+# developers, Linux's names and signals, the Markdown sources the pages are made from.
+DEVELOPER_WORDS = re.compile(r"build/|\b(?:tests|tools|src|sim|bench|fuzz|cmake|docs)/|regen|pe32|sudo|/dev/null"
+                             r"|\.(?:cpp|h|py|sh|cmake|md)\b|\bSIG(?:TERM|HUP|INT|KILL|PIPE|SEGV)\b|Corvane\.so"
+                             r"|\bLinux\b"
+                             r"|\$ corvane-sim"
+                             r"|\b(?:ctest|qemu|apt-get|chromium)\b")
+# A corvane-sim command as typed on Linux: on Windows it is .\corvane-sim.exe in the package's folder.
+LINUX_COMMAND = re.compile(r"(?<![\\\w.-])corvane-sim(?:\.exe)? +(?:--?\w|\S+\.scn)")
 
 
 def project_version(build):
@@ -61,18 +69,8 @@ def expected_files(build, build64, naming):
         "Corvane.dll": os.path.join(build, "Corvane.dll"),
         "x64/Corvane.dll": os.path.join(build64, "Corvane.dll"),
         "corvane-sim.exe": os.path.join(build, "corvane-sim.exe"),
-        "Corvane.ini": os.path.join(ROOT, "package", "Corvane.ini"),
         "LICENSE": os.path.join(ROOT, "LICENSE"),
-        "CHANGELOG.md": os.path.join(ROOT, "CHANGELOG.md"),
     }
-    for doc in DOCS:
-        paths[f"docs/{doc}"] = os.path.join(ROOT, "docs", doc)
-    scenarios = os.path.join(ROOT, "scenarios")
-    for folder, _, names in os.walk(scenarios):
-        for name in names:
-            if name.endswith(".scn"):
-                path = os.path.join(folder, name)
-                paths["scenarios/" + os.path.relpath(path, scenarios).replace(os.sep, "/")] = path
     files = {}
     for path, source in paths.items():
         with open(source, "rb") as f:
@@ -82,15 +80,24 @@ def expected_files(build, build64, naming):
 
 
 def check_texts(contents, problems):
-    """README.txt in Windows line ends; no shipped text with a developer's command or folder."""
-    readme = contents.get("README.txt", b"")
-    if readme.count(b"\n") != readme.count(b"\r\n"):
-        problems.append("package: README.txt has line ends other than CRLF")
+    """README.txt and Corvane.ini in Windows line ends; no shipped text with a developer's
+    command, folder or note (the pages' words and links as a browser shows them)."""
+    for path in ("README.txt", "Corvane.ini"):
+        data = contents.get(path, b"")
+        if data.count(b"\n") != data.count(b"\r\n"):
+            problems.append(f"package: {path} has line ends other than CRLF")
     for path, data in sorted(contents.items()):
-        if path == "README.txt" or (path.startswith("docs/") and path.endswith(".md")):
-            for number, line in enumerate(data.decode("utf-8").splitlines(), 1):
-                if DEVELOPER_WORDS.search(line):
-                    problems.append(f"package: {path}:{number} speaks to the project's developers: {line.strip()}")
+        if path.endswith(".html"):
+            lines = PageReader.read(data).words
+        elif path in ("README.txt", "Corvane.ini") or path.endswith(".scn"):
+            lines = enumerate(data.decode("utf-8").splitlines(), 1)
+        else:
+            continue
+        for number, line in lines:
+            if DEVELOPER_WORDS.search(line):
+                problems.append(f"package: {path}:{number} speaks to the project's developers: {line.strip()}")
+            elif LINUX_COMMAND.search(line):
+                problems.append(f"package: {path}:{number} gives a command as typed on Linux: {line.strip()}")
 
 
 def digest(data):
@@ -117,25 +124,91 @@ def check_module(label, data, version, build, problems):
             problems.append(f"{label}: not a {'64' if machine == AMD64 else '32'}-bit x86 module")
         if header["symbol_count"] != 0 or any(s.startswith(".debug") or s.startswith("/") for s in header["sections"]):
             problems.append(f"{label}: not stripped (symbols or debug sections: {header['sections']})")
-        if label.endswith(".dll"):
-            problems.extend(f"{label}: {p}" for p in pe_version.differences(pe_version.parse(data), version, build))
+        problems.extend(f"{label}: {p}" for p in pe_version.differences(pe_version.parse(data), version, build,
+                                                                    os.path.basename(label)))
     except (pe_version.FormatError, struct.error) as error:
         problems.append(f"{label}: not a readable Windows module: {error}")
 
 
-LINK = re.compile(r"\]\(([^)#\s]+)(?:#[^)]*)?\)")
+class PageReader(html.parser.HTMLParser):
+    """A shipped page read as a browser would: its elements' nesting, ids, links and pictures,
+    and the words it shows, with their lines."""
+    VOID = {"meta", "img", "br", "hr", "link", "input", "col", "wbr"}
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.open, self.faults, self.ids, self.links, self.words = [], [], set(), [], []
+        self.doctype = False
+        self.titles = 0
+
+    @classmethod
+    def read(cls, data):
+        page = cls()
+        page.feed(data.decode("utf-8"))
+        page.close()
+        for tag, line in page.open:
+            page.faults.append(f"<{tag}> of line {line} is never closed")
+        return page
+
+    def handle_decl(self, decl):
+        self.doctype = self.doctype or decl.lower() == "doctype html"
+
+    def handle_starttag(self, tag, attrs):
+        line = self.getpos()[0]
+        for name, value in attrs:
+            if name == "id":
+                if value in self.ids:
+                    self.faults.append(f"line {line}: id {value!r} twice")
+                self.ids.add(value)
+            elif name in ("href", "src"):
+                self.links.append((line, name, value or ""))
+        self.titles += tag == "title"
+        if tag not in self.VOID:
+            self.open.append((tag, line))
+
+    def handle_endtag(self, tag):
+        line = self.getpos()[0]
+        if not self.open or self.open[-1][0] != tag:
+            expected = f"</{self.open[-1][0]}>" if self.open else "nothing"
+            self.faults.append(f"line {line}: </{tag}> where {expected} closes")
+            return
+        self.open.pop()
+
+    def handle_data(self, data):
+        line = self.getpos()[0]
+        for k, text in enumerate(data.split("\n")):
+            if text.strip():
+                self.words.append((line + k, text))
 
 
-def check_links(contents, problems):
-    for path, data in sorted(contents.items()):
-        if not path.endswith(".md"):
-            continue
-        for target in LINK.findall(data.decode("utf-8")):
+def check_pages(contents, problems):
+    """Every shipped page well formed (a doctype, one title, elements closed in order, ids once),
+    its pictures inline, and every link inside the package leading to a file it holds, an anchor
+    to an id of its page."""
+    pages = {path: PageReader.read(data) for path, data in contents.items() if path.endswith(".html")}
+    if not pages:
+        problems.append("package: no HTML page of the documents")
+    for path, page in sorted(pages.items()):
+        if not page.doctype:
+            problems.append(f"package: {path} lacks <!DOCTYPE html>")
+        if page.titles != 1:
+            problems.append(f"package: {path} has {page.titles} titles")
+        problems.extend(f"package: {path}: {fault}" for fault in page.faults)
+        for line, attribute, target in page.links:
+            if attribute == "src":
+                if not target.startswith("data:"):
+                    problems.append(f"package: {path}:{line} shows a picture from a file, not inline: {target[:60]}")
+                continue
             if re.match(r"^[a-z]+:", target):
                 continue
-            resolved = os.path.normpath(os.path.join(os.path.dirname(path), target)).replace(os.sep, "/")
+            file, _, anchor = target.partition("#")
+            resolved = path
+            if file:
+                resolved = os.path.normpath(os.path.join(os.path.dirname(path), file)).replace(os.sep, "/")
             if resolved not in contents:
-                problems.append(f"package: {path} links to {target}, which the package does not hold")
+                problems.append(f"package: {path}:{line} links to {target}, which the package does not hold")
+            elif anchor and (resolved not in pages or anchor not in pages[resolved].ids):
+                problems.append(f"package: {path}:{line} links to {target}, an anchor {resolved} does not have")
 
 
 def zip_contents(path, top, problems):
@@ -181,7 +254,7 @@ def main(argv):
     for name in MODULES:
         if name in contents:
             check_module(name, contents[name], version, identity, problems)
-    check_links(contents, problems)
+    check_pages(contents, problems)
     check_texts(contents, problems)
     check_tree("cmake --install", installed_contents(build), expected, problems)
 

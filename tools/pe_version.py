@@ -9,6 +9,7 @@
 
 Imported by tools/check-release.py. Needs nothing beyond the Python standard library.
 """
+import os
 import struct
 import sys
 
@@ -126,16 +127,16 @@ def parse(data):
     return info
 
 
-def differences(info, version, build=None):
-    """What in INFO does not match VERSION ("2.21") and BUILD ("27be962", any when None): empty
-    when everything does."""
+def differences(info, version, build=None, file_name="Corvane.dll"):
+    """What in INFO, the resource of FILE_NAME (Corvane.dll, corvane-sim.exe), does not match
+    VERSION ("2.21") and BUILD ("27be962", any when None): empty when everything does."""
     numbers = tuple(int(n) for n in version.split(".")) + (0, 0, 0)
     numbers = numbers[:4]
     problems = []
     for field in ("file_version", "product_version"):
         if info[field] != numbers:
             problems.append(f"{field} is {'.'.join(map(str, info[field]))}, expected {'.'.join(map(str, numbers))}")
-    expected = {"FileVersion": version, "ProductName": "Corvane", "OriginalFilename": "Corvane.dll"}
+    expected = {"FileVersion": version, "ProductName": "Corvane", "OriginalFilename": file_name}
     for name, value in expected.items():
         if info["strings"].get(name) != value:
             problems.append(f"{name} is {info['strings'].get(name)!r}, expected {value!r}")
@@ -167,7 +168,7 @@ def main(argv):
         for name, value in info["strings"].items():
             print(f"{name}: {value}")
         return 0
-    problems = differences(info, argv[3])
+    problems = differences(info, argv[3], file_name=os.path.basename(argv[1]))
     for problem in problems:
         print(f"{argv[1]}: {problem}", file=sys.stderr)
     if not problems:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "corvane_build.h"
+#include "record/comment_lines.h"
 
 namespace corvane::record {
 
@@ -116,12 +117,21 @@ void addExpect(Text& out, CommandState& commands, int field, const char* column,
 
 }  // namespace
 
+// The replay command as typed where the module ran: on Windows, in a command prompt in the
+// release's folder, where corvane-sim.exe lies.
+#ifdef _WIN32
+constexpr const char* replayCommand = ".\\corvane-sim.exe";
+#else
+constexpr const char* replayCommand = "corvane-sim";
+#endif
+
 void formatHeader(const Header& h, Text& out) {
     const platform::LocalTime& d = h.date;
     // The version and build: corvane-sim finds the same words in the module file.
-    out.add("# %s flight recording, made %04d-%02d-%02d %02d:%02d:%02d (local time).\n", CORVANE_IDENTITY, d.year,
-            d.month, d.day, d.hour, d.minute, d.second);
-    out.add("# Replay: corvane-sim THIS-FILE; corvane-sim --check THIS-FILE says whether the module still\n");
+    out.add("# %s" CORVANE_RECORD_HEADER_TITLE "%04d-%02d-%02d %02d:%02d:%02d" CORVANE_RECORD_HEADER_END "\n",
+            CORVANE_IDENTITY, d.year, d.month, d.day, d.hour, d.minute, d.second);
+    out.add("# Replay: %s THIS-FILE; %s --check THIS-FILE says whether the module still\n", replayCommand,
+            replayCommand);
     out.add("# decides as it did in this drive.\n");
     addWarnings(h, out);
     out.add("# The settings as the module read them, before Load replaced unusable values. Record is left\n");
@@ -143,14 +153,14 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
         case Kind::load:
             // A script loads the module once: Load called again cannot be replayed.
             out.add(v[0] == 0 ? "load\n"
-                              : "# the host called Load again here, which a script cannot: the replay differs here\n");
+                              : CORVANE_RECORD_CANNOT_START "called Load again here" CORVANE_RECORD_CANNOT_END "\n");
             break;
         case Kind::vehicle: out.add("vehicle %d %d\n", v[0], v[1]); break;
         case Kind::initialize: out.add("initialize %d\n", v[0]); break;
         case Kind::frame:
             if (!formatFloat(real, bitsFloat(v[1]))) {
-                out.add(
-                    "# the host passed a speed that is not a number, which a script cannot: the replay differs here\n");
+                out.add(CORVANE_RECORD_CANNOT_START "passed a speed that is not a number" CORVANE_RECORD_CANNOT_END
+                                                    "\n");
             }
             out.add("frame %d %s\n", v[0], real);
             addExpect(out, commands, 0, "brake", v[2]);
@@ -172,9 +182,8 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
         case Kind::signal: out.add("signal %d\n", v[0]); break;
         case Kind::beacon:
             if (!formatFloat(real, bitsFloat(v[2]))) {
-                out.add(
-                    "# the host passed a beacon distance that is not a number, which a script cannot: the replay "
-                    "differs here\n");
+                out.add(CORVANE_RECORD_CANNOT_START
+                        "passed a beacon distance that is not a number" CORVANE_RECORD_CANNOT_END "\n");
             }
             out.add("beacon %d %d %s %d\n", v[0], v[1], real, v[3]);
             break;
@@ -186,7 +195,7 @@ void formatRecord(const Record& r, CommandState& commands, Text& out) {
                 "# before left it; these calls give a fresh module the same.\n");
             break;
         case Kind::lost:
-            out.add("# %d calls lost here: the recorder's buffer was full, so a replay differs from here on\n", v[0]);
+            out.add("# %d" CORVANE_RECORD_LOST_AFTER_COUNT "\n", v[0]);
             commands.known = false;
             break;
     }

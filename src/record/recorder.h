@@ -48,7 +48,8 @@ bool start(const StartOptions& options, const SettingValue (&before)[readableSet
 // Dispose: the last records, then the writer drains the ring, closes the file and returns.
 void stop();
 
-// The module is unloaded without Dispose: what the ring holds is written, the file closed.
+// The module is unloaded without Dispose: what the ring holds is written, with the count of
+// calls dropped since it last had room, and a last line that says so; the file is closed.
 void abandon();
 
 // The same, while the platform's loader unloads the module (Windows), which waits on no thread:

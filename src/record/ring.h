@@ -66,6 +66,15 @@ public:
         return available;
     }
 
+    // Producer, once the consumer has stopped for good: the count of dropped records not handed
+    // on yet (the frames hand it on ahead of the next record that fits), none pending afterwards.
+    uint32_t takeDropped() {
+        const uint32_t dropped = dropped_;
+        dropped_ = 0;
+        limit_ = head_.load(std::memory_order_relaxed);  // the next claim reads the consumer's index
+        return dropped;
+    }
+
 private:
     // The ring looked full when last seen, or a count of dropped records waits: the consumer's
     // index is read again.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "record/comment_lines.h"
+
 namespace corvane::record {
 
 namespace {
@@ -87,8 +89,8 @@ void stopAfterFailedWrite(WriterJob& job, platform::WriteResult result) {
     job.textLength = 0;
     if (platform::truncateFile(job.file, job.fileBytes)) {
         const char* line = result == platform::WriteResult::full
-                               ? "# The recording stops here: the disk is full.\n"
-                               : "# The recording stops here: the file could not be written.\n";
+                               ? (CORVANE_RECORD_STOPS_START "the disk is full.\n")
+                               : (CORVANE_RECORD_STOPS_START "the file could not be written.\n");
         const auto length = static_cast<uint32_t>(std::strlen(line));
         if (platform::appendToFile(job.file, line, length) == platform::WriteResult::written) {
             job.fileBytes += length;
@@ -119,7 +121,7 @@ void prepareLimitLine(WriterJob& job) {
     constexpr uint64_t mib = uint64_t{1} << 20;
     const bool wholeMib = job.maxFileBytes % mib == 0;
     Text line(job.limitLine, sizeof job.limitLine);
-    line.add("# The recording stops here: the file reached its size limit of %.0f %s.\n",
+    line.add(CORVANE_RECORD_STOPS_START "the file reached its size limit of %.0f %s.\n",
              static_cast<double>(wholeMib ? job.maxFileBytes / mib : job.maxFileBytes), wholeMib ? "MiB" : "bytes");
     job.limitLineLength = static_cast<uint32_t>(line.length());
 }
@@ -249,6 +251,16 @@ void runWriter(void* argument) {
 
 void finishRecording(WriterJob& job) {
     drain(job);
+    // The calls dropped since the ring last had room: the host's thread, which dropped them, is
+    // the one here, and hands the count on through the ring, empty now, as a frame would have.
+    if (const uint32_t lost = job.ring.takeDropped(); lost != 0) {
+        job.ring.push(Record{Kind::lost, {static_cast<int32_t>(lost)}});
+        drain(job);
+    }
+    // The last line says the drive ended here; a recording that stopped early already ends with
+    // the line that says why, and takes no more.
+    static constexpr char last[] = CORVANE_RECORD_DRIVE_ENDS "\n";
+    append(job, last, sizeof last - 1);
     flush(job);
     platform::closeFile(job.file);
 }

@@ -3,7 +3,8 @@
 // flushes at least every quarter second, drops the folder's oldest recordings beyond the newest
 // few, and writes whole lines only: at the size limit, or when a write fails, the file ends at
 // its last whole line with a last comment line that says why. When the thread has returned (or
-// is parked), finishRecording writes what is left on the calling thread.
+// is parked), finishRecording writes what is left on the calling thread, and a last line that
+// says the drive ended there: a recording without such a last line was cut.
 #pragma once
 
 #include <atomic>
@@ -56,8 +57,10 @@ struct WriterJob {
 // The writer thread's routine; ARGUMENT is the WriterJob.
 void runWriter(void* argument);
 
-// After the writer thread has returned or parked: writes what the ring still holds and closes
-// the file.
+// After the writer thread has returned or parked, on the host's thread: writes what the ring
+// still holds, the count of calls dropped since it last had room, and the last line, which says
+// the drive ended there (after `dispose`, or after the last call of a module unloaded without
+// it); then closes the file.
 void finishRecording(WriterJob& job);
 
 // The recording's file name for DATE, with SUFFIX (2, 3, ...) when the plain name exists.

@@ -5,7 +5,13 @@
 #          its own expect lines (the second starts from what the module carried into it);
 #   free   freed without Dispose: the module unloads as with the recorder off (the INI file is
 #          read again at the next load, the output is the same as with Record=0), and the
-#          recording of the freed drive is whole;
+#          recording of the freed drive is whole, with the line of the drive's end: --check
+#          passes it, and fails a copy cut at a line end;
+#   overflow  100,000 key presses far faster than the recorder writes, then freed without
+#          Dispose: every call is in the recording or counted as lost, and --check fails it
+#          when calls were lost;
+#   killed (Linux) a host killed during the drive: --check fails its recording, which has no
+#          line of the drive's end;
 #   moved  (Linux) opened by a relative name through a link, Load after the host changed its
 #          working folder: the INI file and the records beside the link;
 #   long   (Linux) a module path of 4,091 bytes: its INI file is written back at Dispose.
@@ -48,6 +54,20 @@ replays() {  # replays RECORDING: it replays and passes its expect lines
         fail "the replay of $1 failed: $(head -3 "$work/replay.err")"
 }
 
+# checks RECORDING [REASON]: --check passes it, or with REASON fails it with those words
+checks() {
+    "$sim" --module "$sim_module" --check "$1" >"$work/check.out" 2>&1
+    local status=$?
+    if [ -z "${2:-}" ]; then
+        [ $status -eq 0 ] || fail "--check failed $1: $(head -3 "$work/check.out")"
+    else
+        [ $status -eq 1 ] && grep -q "^FAIL .*: incomplete recording: .*$2" "$work/check.out" ||
+            fail "--check did not fail $1 for '$2' (exit status $status): $(head -3 "$work/check.out")"
+    fi
+}
+drive_end="# The drive ends here."
+cut_reason="it ends without the drive's end (the simulator stopped, or the file was cut)"
+
 # again
 vehicle_folder "$work/again" Record=1 EBEnabled=1
 run_host again "$work/again/$module_name" >"$work/again.out" || fail "again: the host failed"
@@ -65,11 +85,26 @@ cmp -s "$work/free0.out" "$work/free1.out" ||
 grep -q '^still loaded no' "$work/free1.out" || fail "free: the module stayed loaded"
 [ "$(grep -c '^panel19 ' "$work/free1.out" )" -eq 2 ] && [ "$(grep '^panel19 ' "$work/free1.out" | sort -u | wc -l)" -eq 2 ] ||
     fail "free: the INI file was not read again at the next load: $(tr '\n' ' ' <"$work/free1.out")"
-recordings=("$work"/free1/Corvane-records/*.scn)
-first=${recordings[0]}
+# The freed drive's recording: the one without Dispose (the next drive's may sort before it).
+first=$(grep -L '^dispose$' "$work"/free1/Corvane-records/*.scn | head -n 1)
 [ "$(grep -c '^frame ' "$first")" -eq 300 ] || fail "free: $first does not hold the 300 frames of the freed drive"
 [ -z "$(tail -c1 "$first")" ] || fail "free: $first ends in a cut line"
+[ "$(tail -n1 "$first")" = "$drive_end" ] || fail "free: $first ends with $(tail -n1 "$first")"
 replays "$first"
+checks "$first"
+head -n "$(($(wc -l <"$first") / 2))" "$first" >"$work/cut.scn"
+checks "$work/cut.scn" "$cut_reason"
+
+# overflow
+vehicle_folder "$work/overflow" Record=1
+run_host overflow "$work/overflow/$module_name" >/dev/null || fail "overflow: the host failed"
+recordings=("$work"/overflow/Corvane-records/*.scn)
+overflowed=${recordings[0]}
+keys=$(grep -c -e '^keydown ' -e '^keyup ' "$overflowed")
+lost=$(sed -n 's/^# \([0-9]*\) calls lost here: .*/\1/p' "$overflowed" | awk '{n += $1} END {print n + 0}')
+[ $((keys + lost)) -eq 200000 ] || fail "overflow: $keys key calls recorded and $lost lost, of 200000"
+[ "$(tail -n1 "$overflowed")" = "$drive_end" ] || fail "overflow: $overflowed ends with $(tail -n1 "$overflowed")"
+if [ "$lost" -gt 0 ]; then checks "$overflowed" "calls lost"; else checks "$overflowed"; fi
 
 if [ -z "$wine" ]; then
     # moved: opened as linked/NAME, a link to ../real/NAME, from WORK/moved; Load in other/.
@@ -94,6 +129,19 @@ if [ -z "$wine" ]; then
     [ ${#long} -eq $((4091 - 1 - ${#module_name})) ] || fail "long: the path is $((${#long} + 1 + ${#module_name})) bytes"
     run_host again "$long/$module_name" >/dev/null || fail "long: the host failed"
     grep -q '^PsMaxspeed=' "$long/$ini_name" || fail "long: the INI file of a 4,091-byte module path was not written back"
+
+    # killed: once the recording holds a thousand frames (however long the writer takes)
+    vehicle_folder "$work/killed" Record=1
+    "$host" endless "$work/killed/$module_name" >/dev/null &
+    host_pid=$!
+    for ((waited = 0; waited < 600; ++waited)); do
+        killed_recording=$(ls "$work"/killed/Corvane-records/*.scn 2>/dev/null)
+        [ -n "$killed_recording" ] && [ "$(grep -c '^frame ' "$killed_recording")" -ge 1000 ] && break
+        sleep 0.1
+    done
+    kill -KILL $host_pid
+    wait $host_pid 2>/dev/null
+    checks "$killed_recording" "$cut_reason"
 fi
 
 [ "$failures" -eq 0 ] && echo "reload: all passed"

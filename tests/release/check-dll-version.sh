@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the version resource of the 32-bit Corvane.dll against project(VERSION).
+# Checks the version resource of a 32-bit Windows file (Corvane.dll, corvane-sim.exe) against
+# project(VERSION) and its own file name.
 set -u
 dll=${1:?usage: check-dll-version.sh PATH/Corvane.dll VERSION}
 version=${2:?usage: check-dll-version.sh PATH/Corvane.dll VERSION}

@@ -4,7 +4,7 @@ targets, the causes of interventions and the driver's keys, with labels that do 
 leader lines that cross no label, the cab strip's rows, imposed braking, where the train stood,
 axes and a legend.
 
-usage: check_svg.py SIM MODULE SCRIPT SVG CASE     (CASE: demo, three-systems, p-zone-sn, long-drive or sn-only)
+usage: check_svg.py SIM MODULE SCRIPT SVG CASE     (CASE: demo, three-systems, p-zone-sn, long-drive, sn-only or eb)
 """
 import subprocess
 import sys
@@ -204,6 +204,11 @@ def main():
             fail("the Sn alarm lamp is never shown blinking")
         if len(group(root, "braking").findall(NS + "rect")) != 1:
             fail("not one braking stretch (the emergency)")
+    elif case == "eb":
+        # Ps (on by default) and EB, which trips: the subtitle names both, the cause is EB's.
+        for label in ("Systems on: Ps, EB.", "EB: no driver activity"):
+            if label not in texts:
+                fail("no text '%s'" % label)
     else:
         fail("unknown case " + case)
 

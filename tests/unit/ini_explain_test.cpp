@@ -120,7 +120,14 @@ const NoteCase noteCases[] = {
     {"unknown key", "[DATA]\nPsMaxSpeeed=100\n", 2,
      "'PsMaxSpeeed' is not a key of the module: ignored, and left as it "
      "is (did you mean PsMaxspeed?)"},
-    {"duplicate", "[DATA]\nMargin=5\nMargin=7\n", 3, "Margin again: ignored; line 2 counts"},
+    {"duplicate", "[DATA]\nMargin=5\nMargin=7\n", 3,
+     "Margin again: ignored; line 2 counts, and is the line Dispose rewrites"},
+    // Record=1 appended below the shipped Record=0: Dispose writes neither line, so the note
+    // sends the reader to the line that counts.
+    {"duplicate read-only key", "[DATA]\nRecord=0\nRecord=1\n", 3,
+     "Record again: ignored; line 2 counts, and Dispose never writes Record back: to change it, change line 2"},
+    {"duplicate written-only key", "[DATA]\nVersion=ver2.20\nVersion=ver2.20\n", 3,
+     "Version again: ignored; the module never reads Version, and Dispose rewrites line 2"},
     {"other section", "[DATA]\n[Cab]\nPEnabled=1\n", 3, "PEnabled in section [Cab]"},
     {"before any section", "PEnabled=1\n[DATA]\n", 1, "PEnabled before any section"},
     {"second DATA", "[DATA]\n[X]\n[DATA]\nMargin=3\n", 3, "a second [DATA] section"},

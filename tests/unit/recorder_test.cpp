@@ -215,6 +215,19 @@ protected:
         return start(StartOptions{folder.c_str(), maxBytes, defaultKeptRecordings, hold}, values, values,
                      defaults.unusable);
     }
+    // A recording of the settings Load reads from the INI file TEXT.
+    bool startWithIni(const std::string& text) {
+        writeFile(dir.file("Corvane.ini"), text);
+        SettingsRecord record;
+        record.load(dir.file("Corvane.ini").c_str());
+        SettingValue before[readableSettingCount];
+        SettingValue after[readableSettingCount];
+        copyReadableSettings(record, before);
+        record.replaceUnusable();
+        copyReadableSettings(record, after);
+        return start(StartOptions{folder().c_str(), defaultMaxFileBytes, defaultKeptRecordings, false}, before, after,
+                     record.unusable);
+    }
     void frames(int count) {
         for (int i = 0; i < count; ++i) {
             beforeFrame(panel.data(), sound.data());
@@ -273,7 +286,28 @@ TEST_F(Recording, AHeldBackWriterLosesTheOverflowAndSaysSo) {
     ASSERT_NE(lostAt, std::string::npos) << text.substr(text.size() - 300);
     EXPECT_EQ(count(text, "\nframe "), 8191u);
     EXPECT_EQ(text.find("frame", lostAt), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 8), "dispose\n");
+    EXPECT_TRUE(text.ends_with("dispose\n# The drive ends here.\n"));
+}
+
+// The same overflow, and the host unloads the module without Dispose, by either way of
+// unloading: the count of calls dropped since the ring last had room is written all the same,
+// before the last line.
+TEST_F(Recording, AnUnloadAfterAnOverflowSaysHowManyCallsWereLost) {
+    for (void (*unload)() : {abandon, abandonAtUnload}) {
+        std::filesystem::remove_all(folder());
+        ASSERT_TRUE(startIn(folder(), defaultMaxFileBytes, true));
+        add(Kind::load);
+        frames(10000);
+        unload();
+        const std::string text = onlyRecording();
+        EXPECT_EQ(count(text, "\nframe "), 8191u);
+        EXPECT_TRUE(
+            text.ends_with("expect brake == 0\n"
+                           "# 1809 calls lost here: the recorder's buffer was full, so a replay differs from "
+                           "here on\n"
+                           "# The drive ends here.\n"))
+            << text.substr(text.size() - 300);
+    }
 }
 
 // Host elements that another component changed are recorded before the frame that sees them,
@@ -332,7 +366,42 @@ TEST_F(Recording, AnUnloadWithoutDisposeKeepsEveryRecordWhole) {
     EXPECT_FALSE(recorder.on);
     const std::string text = onlyRecording();
     EXPECT_EQ(count(text, "\nframe "), 5000u);
-    EXPECT_TRUE(text.ends_with("frame 79984 30\nexpect brake == 1\n")) << text.substr(text.size() - 100);
+    EXPECT_TRUE(
+        text.ends_with("frame 79984 30\nexpect brake == 1\n"
+                       "# The drive ends here.\n"))
+        << text.substr(text.size() - 100);
+}
+
+// What corvane-sim makes of a recording as the recorder wrote it: whole with its last line,
+// whatever the INI texts its warnings quote (words of the recorder's own lines among them), and
+// cut without it.
+TEST_F(Recording, CorvaneSimReadsTheRecordersOwnLinesOnly) {
+    ASSERT_TRUE(startWithIni(
+        "[DATA]\nPsdecelerate=2,5 so the replay differs\nPdecelerate=1 # 7 calls lost here: the recorder's buffer "
+        "was full, so a replay differs from here on\nMargin=3 ; The recording stops here: cut.\n"));
+    add(Kind::load);
+    frames(3);
+    stop();
+    const std::string whole = onlyRecording();
+    ASSERT_NE(whole.find("# warning: Psdecelerate: the text \"2,5 so the replay differs\""), std::string::npos)
+        << whole;
+    const auto gapsOf = [](const std::string& text) {
+        sim::ScriptSource source(text);
+        sim::ScriptReader reader(source);
+        for (sim::Command command; reader.next(command);) {
+        }
+        return reader.read().gaps;
+    };
+    const sim::RecordingGaps read = gapsOf(whole);
+    EXPECT_EQ(read.line, 0) << read.describe();
+    EXPECT_TRUE(read.recording);
+    // Cut at a line end: the drive's end is missing, from the last line on.
+    const std::string cut = whole.substr(0, whole.rfind("frame 32 30\n"));
+    const sim::RecordingGaps cutRead = gapsOf(cut);
+    EXPECT_EQ(cutRead.describe(), "it ends without the drive's end (the simulator stopped, or the file was cut)");
+    EXPECT_EQ(cutRead.line, static_cast<int>(count(cut, "\n")));
+    // A script written by hand is no recording: it needs no such last line.
+    EXPECT_EQ(gapsOf(cut.substr(cut.find('\n') + 1)).line, 0);
 }
 
 // A folder that cannot be made: the calls go on, nothing is recorded, nothing is left behind.
@@ -481,7 +550,7 @@ TEST_F(Recording, EachFileSystemFailureLeavesWholeLinesOrNoFile) {
     struct Case {
         const char* what;
         void (*install)();
-        const char* lastLine;  // of the recording: null for none left, "dispose" for a whole one
+        const char* lastLine;  // of the recording: null for none left, "whole" for a whole one
         size_t files;          // in the folder afterwards, of the old ones and this one
     };
     const size_t oldCount = defaultKeptRecordings + 1;
@@ -494,9 +563,8 @@ TEST_F(Recording, EachFileSystemFailureLeavesWholeLinesOrNoFile) {
          "# The recording stops here: the disk is full.", defaultKeptRecordings},
         {"a drive error during the drive", [] { diskWithRoom(4096, EIO); },
          "# The recording stops here: the file could not be written.", defaultKeptRecordings},
-        {"the folder vanished before its listing", [] { posixCalls.opendir = failing<ENOENT>; }, "dispose",
-         oldCount + 1},
-        {"old recordings cannot be removed", [] { posixCalls.unlink = failing<EACCES>; }, "dispose", oldCount + 1},
+        {"the folder vanished before its listing", [] { posixCalls.opendir = failing<ENOENT>; }, "whole", oldCount + 1},
+        {"old recordings cannot be removed", [] { posixCalls.unlink = failing<EACCES>; }, "whole", oldCount + 1},
     };
     std::vector<std::string> old;
     for (size_t i = 0; i < oldCount; ++i) {
@@ -504,7 +572,7 @@ TEST_F(Recording, EachFileSystemFailureLeavesWholeLinesOrNoFile) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool whole = c.lastLine != nullptr && std::strcmp(c.lastLine, "dispose") == 0;
+        const bool whole = c.lastLine != nullptr && std::strcmp(c.lastLine, "whole") == 0;
         std::filesystem::remove_all(folder());
         std::filesystem::create_directory(folder());
         for (const std::string& name : old) writeFile(folder() + "/" + name, "load\n");
@@ -536,7 +604,8 @@ TEST_F(Recording, EachFileSystemFailureLeavesWholeLinesOrNoFile) {
         if (!left) continue;
         const std::string own = readFile(folder() + "/" + names.back());
         ASSERT_TRUE(own.ends_with("\n"));
-        EXPECT_EQ(own.substr(own.rfind('\n', own.size() - 2) + 1), std::string(c.lastLine) + "\n");
+        EXPECT_EQ(own.substr(own.rfind('\n', own.size() - 2) + 1),
+                  (whole ? "# The drive ends here." : std::string(c.lastLine)) + "\n");
         EXPECT_NO_THROW({
             sim::ScriptSource source(own);
             sim::ScriptReader reader(source);

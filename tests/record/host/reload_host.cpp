@@ -7,6 +7,10 @@
 //   reload-host free MODULE         Load, drive, free without Dispose; PsMaxspeed=80 in the INI
 //                                   file beside the module; load, Load, drive, Dispose
 //   reload-host moved MODULE DIR    Load after changing the working folder to DIR, drive, Dispose
+//   reload-host overflow MODULE     Load, drive, 100,000 presses of key 3 (KeyDown and KeyUp) in
+//                                   one go, far faster than the recorder writes, free without
+//                                   Dispose
+//   reload-host endless MODULE      Load, then drive on until the process is killed
 //
 // Prints the limit bar (panel 19) after each drive, and whether the module was still loaded
 // after a free. Exit status 0, or 1 with a message when the module cannot be loaded.
@@ -61,7 +65,7 @@ void drive(const EntryPointTable& api, int32_t& timeMs, bool handles = true) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: reload-host again|free|moved MODULE [DIR]\n");
+        std::fprintf(stderr, "usage: reload-host again|free|moved|overflow|endless MODULE [DIR]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -76,6 +80,15 @@ int main(int argc, char** argv) {
         m.api.Dispose();
         m.api.Load();
         drive(m.api, timeMs, false);
+    } else if (mode == "endless") {
+        for (;;) drive(m.api, timeMs, false);
+    } else if (mode == "overflow") {
+        for (int i = 0; i < 100000; ++i) {
+            m.api.KeyDown(3);
+            m.api.KeyUp(3);
+        }
+        sim::nativeLoader.close(m.library);
+        return 0;
     } else if (mode == "free") {
         sim::nativeLoader.close(m.library);
         std::printf("still loaded %s\n", sim::nativeLoader.stillLoaded(path) ? "yes" : "no");
