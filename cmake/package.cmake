@@ -1,6 +1,6 @@
 # The release of the 32-bit Windows build, as `cmake --install` puts it in a folder and as the
-# package target zips it (dist/Corvane-<version>-<build>-win32.zip): README.txt, the module, a
-# sample settings file, the 32-bit corvane-sim.exe with the example scenarios, the user
+# package target zips it (dist/Corvane-<version>-<build>-win32.zip): README.txt, the module (and
+# the 64-bit one in x64/), a sample settings file, the 32-bit corvane-sim.exe with the example scenarios, the user
 # documentation and the changelog as HTML pages, and the licence. Files go in as built (nothing
 # is stripped on the way), so the package's Corvane.dll is byte for byte build/win32/Corvane.dll;
 # tools/check-release.py checks it. README.txt, Corvane.ini, the scenarios and the pages are
@@ -26,6 +26,11 @@ add_dependencies(corvane_package_texts corvane_build_identity)
 install(FILES ${CORVANE_PACKAGE_TEXTS}/README.txt ${CORVANE_PACKAGE_TEXTS}/Corvane.ini DESTINATION .)
 install(TARGETS Corvane LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(TARGETS corvane-sim RUNTIME DESTINATION .)
+# For hosts that run as 64-bit processes: the win64 preset's module, byte for byte as built
+# there (tools/release.sh builds it first; tools/cross-check.sh runs it under Wine).
+set(CORVANE_WIN64_MODULE ${PROJECT_SOURCE_DIR}/build/win64/Corvane.dll CACHE FILEPATH
+  "The 64-bit Corvane.dll the release ships as x64/Corvane.dll")
+install(FILES ${CORVANE_WIN64_MODULE} DESTINATION x64)
 install(FILES LICENSE DESTINATION .)
 list(TRANSFORM corvane_shipped_docs REPLACE "(.+)" "${CORVANE_PACKAGE_TEXTS}/docs/\\1.html")
 install(FILES ${corvane_shipped_docs} DESTINATION docs)

@@ -76,7 +76,7 @@ void LoadedModule::load(const std::string& path, const std::string& shownPath) {
 }
 
 std::string LoadedModule::noViewReason() const {
-    if (!foreignView_) return "the module offers no view of its decisions (the 32-bit Corvane.dll has none)";
+    if (!foreignView_) return "the module offers no view of its decisions";
     // The builds as their identities name them: "Corvane 2.21 build 27be962" gives 27be962.
     auto buildOf = [](const std::string& identity) {
         constexpr std::string_view build = " build ";

@@ -62,13 +62,20 @@ public:
     // The module's decisions after the last call, when the module offers them (not the 32-bit
     // Windows DLL, nor a module built from other sources of the state records); else null.
     // Settled first: the values the frame works out only on demand are brought up to date.
+    // Null, too, once the view no longer stands for the module (viewLost).
     const ModuleView* view() const {
+        if (view_ == nullptr || *viewLost() != '\0') return nullptr;
         if (settleView_ != nullptr) settleView_();
         return view_;
     }
     // Why view() is null, as a run says it: the module offers no view, or one built from other
     // records than this corvane-sim's, which it leaves alone rather than read wrong numbers.
     std::string noViewReason() const;
+    // Why the view does not stand for the module, when it is that of a copy run in lock-step
+    // with the module (ModuleLoader::viewLost); empty while it does, and for other loaders.
+    const char* viewLost() const {
+        return loader_.viewLost != nullptr && library_ != nullptr ? loader_.viewLost(library_) : "";
+    }
     // Between two calls: lets the module's flight recorder catch up, when the module has the
     // simulator's extras (the 32-bit Windows DLL and older modules have none).
     void waitForRecorder() const {

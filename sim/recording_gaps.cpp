@@ -14,7 +14,15 @@ namespace {
 // A few distinct reasons say enough; a damaged file could hold millions.
 constexpr size_t maxReasons = 8;
 
-// 12479 as "12,479".
+// What lies between START and END when LINE is START, then something, then END; false otherwise.
+bool between(std::string_view line, std::string_view start, std::string_view end, std::string_view& middle) {
+    if (line.size() <= start.size() + end.size() || !line.starts_with(start) || !line.ends_with(end)) return false;
+    middle = line.substr(start.size(), line.size() - start.size() - end.size());
+    return true;
+}
+
+}  // namespace
+
 std::string withThousands(int64_t value) {
     const std::string digits = std::to_string(value);
     std::string text;
@@ -24,15 +32,6 @@ std::string withThousands(int64_t value) {
     }
     return text;
 }
-
-// What lies between START and END when LINE is START, then something, then END; false otherwise.
-bool between(std::string_view line, std::string_view start, std::string_view end, std::string_view& middle) {
-    if (line.size() <= start.size() + end.size() || !line.starts_with(start) || !line.ends_with(end)) return false;
-    middle = line.substr(start.size(), line.size() - start.size() - end.size());
-    return true;
-}
-
-}  // namespace
 
 void RecordingGaps::note(int lineNumber, std::string_view comment) {
     std::string_view middle;

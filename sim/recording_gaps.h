@@ -21,6 +21,9 @@
 
 namespace corvane::sim {
 
+// 12479 as "12,479".
+std::string withThousands(int64_t value);
+
 struct RecordingGaps {
     int line = 0;                      // the first gap; 0 when the recording says it is whole
     int64_t lostCalls = 0;             // the sum of every "N calls lost here"

@@ -100,7 +100,23 @@ void Runner::note(const std::string& text) {
     if (events_) events_->line(here(), text);
 }
 
+// What a module without a view, or whose view no longer stands for it, leaves unexplained.
+std::string Runner::noView() const {
+    const char* lost = module_.viewLost();
+    return *lost != '\0' ? std::string(lost) : module_.noViewReason();
+}
+
+void Runner::checkLockStep() {
+    if (viewLostNoted_ || *module_.viewLost() == '\0') return;
+    // The copy explained the module until this call; from here on nothing is explained.
+    viewLostNoted_ = true;
+    explainer_.reset();
+    note(noView() + ": causes are left out of the rest of this log");
+    warn(line_, noView() + ": causes are left out from here on");
+}
+
 void Runner::explain(const CallContext& call) {
+    checkLockStep();
     if (!explainer_) return;
     module_.view();  // settles what the explainer reads
     for (const std::string& text : explainer_->after(call)) note("why: " + text);
@@ -116,10 +132,15 @@ void Runner::execute(const Command& c) {
 
 void Runner::apply(const cmd::Load&) {
     module_.load(settings_.modulePath, settings_.moduleSource);
+    // A view lost before any call (a module of another build than the lock-step copy's) is
+    // said once below, without a warning.
+    const bool lostAtLoad = *module_.viewLost() != '\0';
+    viewLostNoted_ = lostAtLoad;
     // The event log's first line: the module, the version and build it names, and its version
     // number.
     if (events_) events_->begin(call().GetPluginVersion(), moduleIdentity(settings_.modulePath));
     note("module loaded; Load");
+    checkLockStep();
     if (events_) {
         // What the module makes of the INI files it has just read, as --explain-ini says it.
         const std::string iniName = std::filesystem::path(settings_.iniPath).filename().string();
@@ -128,13 +149,18 @@ void Runner::apply(const cmd::Load&) {
             note(text);
     }
     call().Load();
-    if (events_ && module_.view() != nullptr) {
-        explainer_ = std::make_unique<Explainer>(*module_.view());
-        note(
-            "words of the why: and -> lines (slot, set A and B, P limit 7a, pair window): the glossary of "
-            "docs/cookbook.md");
-    } else if (events_) {
-        note(module_.noViewReason() + ": causes are left out of this log");
+    checkLockStep();
+    if (module_.view() != nullptr) {
+        if (events_) {
+            explainer_ = std::make_unique<Explainer>(*module_.view());
+            note(
+                "words of the why: and -> lines (slot, set A and B, P limit 7a, pair window): the glossary of "
+                "docs/cookbook.md");
+        }
+    } else {
+        // Said once: here, unless a difference in the calls above was said already.
+        if (events_ && (lostAtLoad || !viewLostNoted_)) note(noView() + ": causes are left out of this log");
+        viewLostNoted_ = true;
     }
 }
 
@@ -144,6 +170,7 @@ void Runner::apply(const cmd::Vehicle& v) {
     note("vehicle: " + std::to_string(v.brakeNotches) + " service notches, check notch " +
          std::to_string(v.checkNotch));
     call().SetVehicleSpec(VehicleSpecRecord{v.brakeNotches, 0, v.checkNotch, 0, 0});
+    checkLockStep();
 }
 
 void Runner::apply(const cmd::Initialize& i) {
@@ -224,12 +251,14 @@ void Runner::apply(const cmd::DoorClose&) {
 void Runner::apply(const cmd::Signal& s) {
     note("signal aspect " + std::to_string(s.aspect));
     call().SetSignal(s.aspect);
+    checkLockStep();
 }
 
 void Runner::apply(const cmd::Beacon& b) { sendBeacon(b.beacon.record(), "sent", positionM_, line_); }
 
 void Runner::apply(const cmd::Version&) {
     int32_t version = call().GetPluginVersion();
+    checkLockStep();
     if (trace_) trace_->comment("version " + std::to_string(version));
     note("GetPluginVersion: " + std::to_string(version));
 }
@@ -237,6 +266,7 @@ void Runner::apply(const cmd::Version&) {
 void Runner::apply(const cmd::Dispose&) {
     note("Dispose");
     call().Dispose();
+    checkLockStep();
     for (const std::string& text : describeIniFile(settings_.iniPath)) {
         if (trace_) trace_->comment(text);
         note(text);
@@ -314,13 +344,12 @@ void Runner::apply(const cmd::Expect& e) {
         case Column::Position: actual = positionM_; break;
         case Column::Decision: {
             const ViewField& field = viewFields()[static_cast<size_t>(e.index)];
-            // The 32-bit DLL has no view, and a view built from other records is not read: such
-            // runs check what the host sees and say, once, what they leave unchecked.
+            // Without a view (or once it no longer stands for the module) a run checks what the
+            // host sees and says, once, what it leaves unchecked.
             if (module_.view() == nullptr) {
                 if (!decisionsUnchecked_) {
-                    warn(line_,
-                         "'expect " + field.name +
-                             "' and any other expectation about a decision are not checked: " + module_.noViewReason());
+                    warn(line_, "'expect " + field.name +
+                                    "' and any other expectation about a decision are not checked: " + noView());
                 }
                 decisionsUnchecked_ = true;
                 return;
@@ -360,6 +389,7 @@ void Runner::frame(int32_t timeMs, float speedKmh) {
     positionM_ += static_cast<double>(speedKmh) / 3600.0 * static_cast<double>(int64_t{timeMs} - lastTimeMs_);
     lastTimeMs_ = timeMs;
     speedKmh_ = speedKmh;
+    checkLockStep();  // at the frame's time and place
     if (trace_) trace_->row(timeMs, speedKmh, command_, panel_, sound_);
     if (drive_) drive_->frame(timeMs, speedKmh, positionM_, command_, driverBrake_, panel_, sound_, module_.view());
     // The reasons after the frame is kept, so that the report files them under the frame that
@@ -448,6 +478,7 @@ void Runner::sendBeacon(const BeaconRecord& beacon, const char* how, double x, i
     const ModuleView* view = idle.empty() || explainer_ ? nullptr : module_.view();
     const std::vector<double> before = view != nullptr ? readAll(*view) : std::vector<double>();
     call().SetBeaconData(beacon);
+    checkLockStep();
     module_.view();  // settles what the explainer reads
     std::string name = beaconName(beaconMeanings(beacon, settings_.systems), beacon);
     if (!idle.empty())

@@ -128,6 +128,10 @@ private:
     // After a call to the module: what its decisions came to, and why, in the event log.
     void explain(const CallContext& call);
     void explainDriver(std::string action) { explain(CallContext::driver(std::move(action))); }
+    // After a call to a module run in lock-step with a copy (loaders/lockstep.cpp): at the
+    // first difference between them, says where and why, and explains nothing from there on.
+    void checkLockStep();
+    std::string noView() const;
     EventPlace here() const { return {lastTimeMs_, positionM_, speedKmh_}; }
 
     ScriptSource& source_;
@@ -160,6 +164,7 @@ private:
     // not tell whether the next frame time goes backwards.
     bool droveSinceFrameLine_ = false;
     bool decisionsUnchecked_ = false;  // an `expect` about a decision met a module without the view
+    bool viewLostNoted_ = false;       // the log said why causes are left out
 
     HandleCommand command_{};  // returned by the last frame
     int32_t lastTimeMs_ = 0;   // time of the last frame

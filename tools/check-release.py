@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Checks the release package that tools/release.sh built.
 
-    check-release.py [BUILD [DIST]]     (default: build/win32 and dist, from the repository)
+    check-release.py [BUILD [DIST [BUILD64]]]
+                     (default: build/win32, dist and build/win64, from the repository)
 
 The zip DIST/Corvane-<version>-<build>-win32.zip (version: project(VERSION) as the build
 configured it; build: the identity the build wrote, BUILD/generated/build-identity.txt) must
 hold exactly the release's files in one folder of the same name: Corvane.dll byte for byte
 BUILD/Corvane.dll (the module the tests check), a 32-bit x86 module that is stripped and
-carries the version resource of that version and build; corvane-sim.exe byte for byte
+carries the version resource of that version and build; x64/Corvane.dll byte for byte
+BUILD64/Corvane.dll, a 64-bit x86 module, stripped, with the same version resource;
+corvane-sim.exe byte for byte
 BUILD/corvane-sim.exe, also 32-bit, stripped and with its own version resource; README.txt and
 Corvane.ini (with Windows line ends), the scenarios and the HTML pages as tools/package-docs.py
 writes them from the repository's, without a Linux command or a developer's folder, source file
@@ -33,6 +36,9 @@ package_docs = __import__("package-docs")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 I386 = 0x14C
+AMD64 = 0x8664
+# The modules and programs: the machine and optional-header magic each must have.
+MODULES = {"Corvane.dll": (I386, 0x10B), "corvane-sim.exe": (I386, 0x10B), "x64/Corvane.dll": (AMD64, 0x20B)}
 # What the shipped texts never hold: commands, folders and source files of the project's
 # developers, Linux's names and signals, the Markdown sources the pages are made from.
 DEVELOPER_WORDS = re.compile(r"build/|\b(?:tests|tools|src|sim|bench|fuzz|cmake|docs)/|regen|pe32|sudo|/dev/null"
@@ -57,10 +63,11 @@ def build_identity(build):
         return f.read().strip()
 
 
-def expected_files(build, naming):
+def expected_files(build, build64, naming):
     """Path in the package -> the bytes it must hold; NAMING: "2.21 build 27be962"."""
     paths = {
         "Corvane.dll": os.path.join(build, "Corvane.dll"),
+        "x64/Corvane.dll": os.path.join(build64, "Corvane.dll"),
         "corvane-sim.exe": os.path.join(build, "corvane-sim.exe"),
         "LICENSE": os.path.join(ROOT, "LICENSE"),
     }
@@ -110,10 +117,11 @@ def check_tree(label, contents, expected, problems):
 
 
 def check_module(label, data, version, build, problems):
+    machine, magic = MODULES[label]
     try:
         header = pe_version.headers(data)
-        if header["machine"] != I386 or header["magic"] != 0x10B:
-            problems.append(f"{label}: not a 32-bit x86 module")
+        if header["machine"] != machine or header["magic"] != magic:
+            problems.append(f"{label}: not a {'64' if machine == AMD64 else '32'}-bit x86 module")
         if header["symbol_count"] != 0 or any(s.startswith(".debug") or s.startswith("/") for s in header["sections"]):
             problems.append(f"{label}: not stripped (symbols or debug sections: {header['sections']})")
         problems.extend(f"{label}: {p}" for p in pe_version.differences(pe_version.parse(data), version, build,
@@ -231,6 +239,7 @@ def installed_contents(build):
 def main(argv):
     build = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(ROOT, "build", "win32"))
     dist = os.path.abspath(argv[2] if len(argv) > 2 else os.path.join(ROOT, "dist"))
+    build64 = os.path.abspath(argv[3] if len(argv) > 3 else os.path.join(ROOT, "build", "win64"))
     version = project_version(build)
     identity = build_identity(build)
     top = f"Corvane-{version}-{identity}-win32"
@@ -239,10 +248,10 @@ def main(argv):
         print(f"check-release: {package} is missing (run tools/release.sh)", file=sys.stderr)
         return 1
     problems = []
-    expected = expected_files(build, f"{version} build {identity}")
+    expected = expected_files(build, build64, f"{version} build {identity}")
     contents = zip_contents(package, top, problems)
     check_tree(os.path.basename(package), contents, expected, problems)
-    for name in ("Corvane.dll", "corvane-sim.exe"):
+    for name in MODULES:
         if name in contents:
             check_module(name, contents[name], version, identity, problems)
     check_pages(contents, problems)
@@ -256,6 +265,7 @@ def main(argv):
     dll = digest(contents["Corvane.dll"])
     print(f"{os.path.relpath(package, ROOT)}: {len(contents)} files as listed, the same as cmake --install; "
           f"Corvane.dll is build/win32/Corvane.dll ({len(contents['Corvane.dll'])} bytes, sha256 {dll}), "
+          f"x64/Corvane.dll is build/win64/Corvane.dll (sha256 {digest(contents['x64/Corvane.dll'])}), "
           f"version {version} build {identity}, stripped")
     return 0
 

@@ -6,9 +6,12 @@
 #     emulator); each script's trace must equal the 64-bit Linux build's byte for byte;
 #  2. the Windows module in a Windows process: the 64-bit corvane-sim.exe with the 64-bit
 #     Corvane.dll under Wine (its loader, attach notification, module path and profile
-#     functions); each script's trace must equal the Linux build's byte for byte; each script's
+#     functions); each script's trace, and the event log of each script whose event log the
+#     test suite checks (explained by the lock-step copy of corvane-sim.exe), must equal the
+#     Linux build's byte for byte; the cookbook's recipes pass `--strict --check`; each script's
 #     Linux recording (below) replayed there gives the recorded trace; a few scripts also
-#     with the flight recorder on under Wine, their recordings replayed by both builds;
+#     with the flight recorder on under Wine, their recordings replayed by both builds; and
+#     when the release zip of this build is in dist/, its x64/Corvane.dll is the file run here;
 #  3. the INI files: every case of tests/ini-cases/ is loaded and written back by both builds
 #     (Linux profile layer and the platform's own profile functions); the traces, with the
 #     spacing inside lines left out, must be the same, or differ exactly as the case's
@@ -16,10 +19,12 @@
 #     not copy; see docs/ini-compatibility.md);
 #  4. the shipped module itself: build/win32/Corvane.dll run by corvane-sim-pe32 (corvane-sim
 #     with a PE32 loader of its own, static 32-bit, under the i386 emulator; sim/loaders/pe32); each
-#     script's trace, the event log of each script whose event log the test suite checks, and
-#     each INI case's trace must equal the Linux build's byte for byte; each script's Linux
-#     recording replayed through the DLL gives the recorded trace; and the loader's own tests
-#     (modules that break a rule are refused).
+#     script's trace, the whole event log of each script whose event log the test suite checks
+#     (its causes from corvane-sim-pe32's lock-step copy of the module, which holds every output
+#     of the DLL to its own), and each INI case's trace must equal the Linux build's byte for
+#     byte; the cookbook's recipes pass `--strict --check` (their decisions checked); each
+#     script's Linux recording replayed through the DLL gives the recorded trace; and the
+#     loader's own tests (modules that break a rule are refused).
 #
 # The four checks run side by side once the Linux build's traces and recordings are made, each
 # running one program at a time; their reports follow in order.
@@ -122,17 +127,18 @@ linux_events() {
 pe32_sim() { run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" "$2"; }
 # The event log's first line names the module file; the DLL's name is the one thing there that
 # may differ from the Linux module's, so it is given the Linux name before the comparison.
-# The 32-bit DLL offers no view of the module's decisions: its log says so once and has none of
-# the lines the view gives (`why: ...`, and what each beacon set up, `-> ...`, but for the
-# warning that no system acts on a beacon, which comes from the settings). The Linux log is
-# compared without those lines.
+# The DLL explained by the lock-step copy gives the whole log, causes included: a difference
+# between the DLL and the copy would show as a line of its own.
+dll_log() {  # LOG
+    mask_identity "$1"
+    sed -i '1s/^module Corvane\.dll /module Corvane.so /' "$1"
+}
 pe32_events() {
     run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" --events "$2"
-    mask_identity "$1"
-    sed -i '1s/^module Corvane\.dll /module Corvane.so /; /  the module offers no view of its decisions /d' "$1"
+    dll_log "$1"
 }
-without_view() {  # LOG: its lines of the module's decisions removed, in place
-    sed -i -E '/^ +[-0-9.]+ +[-0-9.]+ +[-0-9.]+  (why: |-> )/{/-> no system acts on it /!d}' "$1"
+pe32_strict_check() {
+    run_sim "$1" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$win32_build/Corvane.dll" --strict --check "$2"
 }
 linux32_sim() { run_sim "$1" qemu-i386-static "$linux32_build/corvane-sim-linked" "$2"; }
 # A prefix of its own in the work folder, no Wine messages, and no offer to install the .NET
@@ -148,6 +154,14 @@ win64_sim() {
         if [ "$(wc -l <"$1")" -gt 1 ] || grep -aqx 'exit status 0' "$1"; then return; fi
         [ "$attempt" = 2 ] || echo "cross-check: Wine printed nothing for $2; once more" >&2
     done
+}
+
+win64_events() {
+    run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" --events "$(winepath_of "$2")"
+    dll_log "$1"
+}
+win64_strict_check() {
+    run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" --strict --check "$(winepath_of "$2")"
 }
 
 # Runs each SCRIPT with RUNNER into DIR and compares each output with the one of the same
@@ -169,6 +183,22 @@ compare_runs() {  # REFERENCE RUNNER DIR LABEL SCRIPT...
 }
 # Every script's trace against the Linux build's.
 compare_traces() { compare_runs "$work/linux" "$1" "$2" "$3" "${scripts[@]}"; }
+# The event log of each of event_scripts against the Linux build's.
+compare_events() { compare_runs "$work/linux-events" "$1" "$2" "$3" "${event_scripts[@]}"; }
+# The cookbook's recipes with --strict --check by a RUNNER of one script (the verdict and exit
+# status of each): all pass, their decision expectations checked.
+check_cookbook() {  # RUNNER DIR LABEL
+    local recipe name
+    mkdir -p "$2"
+    for recipe in scenarios/cookbook/*.scn; do
+        name=$(basename "$recipe" .scn)
+        "$1" "$2/$name" "$recipe"
+        if grep -aq '^PASS' "$2/$name" && grep -aqx 'exit status 0' "$2/$name" && [ ! -s "$2/$name.err" ]; then pass; else
+            differ "$recipe: $3 --strict --check"
+            head -n 5 "$2/$name" "$2/$name.err"
+        fi
+    done
+}
 # Wine sees the Linux file system as drive Z:.
 winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
 
@@ -194,10 +224,12 @@ for script in "${scripts[@]}"; do
     case $script in tests/scenarios/sim-stub-*) ;; *) recorded_scripts+=("$script") ;; esac
 done
 
-# The 64-bit Linux build's trace of every script, the reference of checks 1 and 2.
+# The 64-bit Linux build's trace of every script, the reference of checks 1 and 2, and its
+# event log of each of event_scripts, the reference of checks 2 and 4.
 reference_traces() {
-    mkdir -p "$work/linux"
+    mkdir -p "$work/linux" "$work/linux-events"
     for script in "${scripts[@]}"; do linux_sim "$work/linux/$(basename "$script" .scn)" "$script"; done
+    for script in "${event_scripts[@]}"; do linux_events "$work/linux-events/$(basename "$script" .scn)" "$script"; done
 }
 
 # --- recordings ---------------------------------------------------------------------------
@@ -274,11 +306,30 @@ check_float() {
 # --- 2. the 64-bit Windows module under Wine ----------------------------------------------
 check_windows() {
     step "2. Windows build under Wine against the Linux build"
+    check_packed_x64
     compare_traces win64_sim "$work/win64" "Windows trace"
+    compare_events win64_events "$work/win64-events" "Windows event log"
+    check_cookbook win64_strict_check "$work/win64-cookbook" "Windows corvane-sim.exe"
     replay_linux_recordings win64_sim windows "Windows"
     check_windows_recording
     check_windows_wildcards
     check_windows_recursive_loop
+}
+
+# The release zip of this build, when tools/release.sh has made it, ships as x64/Corvane.dll
+# the very file this check runs.
+check_packed_x64() {
+    local version identity zip
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$win64_build/CMakeCache.txt")
+    identity=$(cat "$win64_build/generated/build-identity.txt")
+    zip=dist/Corvane-$version-$identity-win32.zip
+    [ -f "$zip" ] || return 0
+    if python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+        "$zip" "Corvane-$version-$identity-win32/x64/Corvane.dll" | cmp -s - "$win64_build/Corvane.dll"; then
+        pass
+    else
+        differ "$zip: x64/Corvane.dll is not $win64_build/Corvane.dll"
+    fi
 }
 
 # As users type it in a command prompt, which hands `*` to the program as typed:
@@ -439,13 +490,8 @@ check_shipped_dll() {
         tail -n 30 "$work/pe32-loader.txt"
     fi
     compare_traces pe32_sim "$work/pe32" "trace of the 32-bit DLL"
-    mkdir -p "$work/linux-events"
-    for script in "${event_scripts[@]}"; do
-        linux_events "$work/linux-events/$(basename "$script" .scn)" "$script"
-        without_view "$work/linux-events/$(basename "$script" .scn)"
-    done
-    compare_runs "$work/linux-events" pe32_events "$work/pe32-events" "event log of the 32-bit DLL" \
-        "${event_scripts[@]}"
+    compare_events pe32_events "$work/pe32-events" "event log of the 32-bit DLL"
+    check_cookbook pe32_strict_check "$work/pe32-cookbook" "corvane-sim-pe32"
     # The INI cases, read and written by the DLL's own runtime (number parsing and formatting)
     # through the Linux profile layer: the traces must be the Linux build's, spacing and all.
     local name cases=()

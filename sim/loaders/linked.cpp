@@ -60,6 +60,10 @@ bool stillLoaded(const std::string&) { return false; }
 
 }  // namespace
 
+#ifdef _WIN32
+const ModuleLoader linkedLoader{"Corvane.dll", openModule, findExport, closeModule, stillLoaded, nullptr};
+#else
 const ModuleLoader linkedLoader{"Corvane.so", openModule, findExport, closeModule, stillLoaded, nullptr};
+#endif
 
 }  // namespace corvane::sim

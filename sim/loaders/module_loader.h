@@ -8,6 +8,11 @@
 //   linkedLoader  the module's code linked into the program (linked.cpp), for programs that
 //                 cannot load a library (static 32-bit builds) or want the supervision state
 //                 in reach (the benchmark's floor kernel)
+//   lockStepLoader(loader)
+//                 a module loaded by LOADER, run in lock-step with the module's code linked
+//                 into the program (lockstep.cpp): the module's outputs, explained by the
+//                 copy's view for as long as the two agree (the Windows corvane-sim.exe and
+//                 corvane-sim-pe32, for the 32-bit DLL that has no view)
 //
 // A host asks a loaded module for its exports by name. An export a module may lack is asked
 // for the same way and comes back null when the module does not have it; the loaders that do
@@ -45,10 +50,17 @@ struct ModuleLoader {
     // and attach routines ran), for running it again without unloading it; false when this
     // loader cannot (the module must then be closed and opened again). Null: never can.
     bool (*rewind)(void* module);
+    // Why the view of the loaded MODULE does not stand for it, when the view is that of a copy
+    // run in lock-step with it (lockStepLoader): the module is another build, or the two gave
+    // different outputs (where, and which). Empty while the view stands. Null: the view, if
+    // any, is the module's own.
+    const char* (*viewLost)(void* module) = nullptr;
 };
 
 extern const ModuleLoader nativeLoader;
 extern const ModuleLoader pe32Loader;
 extern const ModuleLoader linkedLoader;
+// The lock-step loader over MODULE (one per program: the linked copy is one per process).
+const ModuleLoader& lockStepLoader(const ModuleLoader& module);
 
 }  // namespace corvane::sim

@@ -143,6 +143,11 @@ void DriveData::frame(int32_t time, float speed, double position, const HandleCo
         decisions.resize(fields.size());
         for (size_t i = 0; i < fields.size(); ++i) follow(decisions[i], k, fields[i].value(*view));
         follow(permitted, k, Plot::permittedSpeed(*view));
+    } else {
+        // A view that no longer stands for the module (its copy gave other outputs): from here
+        // on the decisions are unknown.
+        for (std::vector<ViewChange>& series : decisions) follow(series, k, NAN);
+        if (!decisions.empty()) follow(permitted, k, NAN);
     }
 
     // Braking the protection imposed: a brake command above the driver's notch.

@@ -635,7 +635,7 @@
     let html = '<div class="wide" id="decisions"><h2>The module\'s decisions</h2>';
     if (!run.decisions) {
       return html + '<p class="note">This run holds no view of the module\'s decisions (targets, patterns, states, timers): ' +
-        "the module it ran offers none (the 32-bit Corvane.dll has none). The cause above comes from the event log.</p></div>";
+        "the module it ran offers none. The cause above comes from the event log.</p></div>";
     }
     const permitted = valueAt(run.permitted, frame);
     html += '<p id="permitted">permitted speed: <b>' + (permitted === null ? "none supervised" : fmt(permitted, 2) + " km/h") + "</b></p><table>";

@@ -33,7 +33,11 @@ struct SimHooks {
 
 }  // namespace corvane
 
-#if defined(_WIN64)
+#if defined(CORVANE_LINKED_COPY)
+// The module's code linked into a host (sim/loaders/linked.cpp): an ordinary function of the
+// program, on every platform, the 32-bit Windows one included.
+#define CORVANE_SIM_HOOKS_EXPORT extern "C"
+#elif defined(_WIN64)
 #define CORVANE_SIM_HOOKS_EXPORT extern "C" __declspec(dllexport)
 #elif !defined(_WIN32)
 #define CORVANE_SIM_HOOKS_EXPORT extern "C" __attribute__((visibility("default")))

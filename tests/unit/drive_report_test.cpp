@@ -3,11 +3,15 @@
 // the page's data surviving texts that would end its script early.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "core/cab_elements.h"
+#include "module_api.h"
 #include "report/drive_data.h"
 #include "report/report_page.h"
+#include "test_files.h"
 
 namespace corvane::sim {
 namespace {
@@ -52,6 +56,31 @@ protected:
     int32_t panel[hostArraySize] = {};
     int32_t sound[hostArraySize] = {};
 };
+
+// A view that no longer stands for the module (the lock-step's copy answered otherwise) leaves
+// every decision unknown from that frame on, not as it last stood.
+TEST_F(Braked, DecisionsAreUnknownOnceTheViewIsLost) {
+    testing_files::TempDir dir;
+    const std::string copy = dir.file("Corvane.so");
+    std::filesystem::copy_file(CORVANE_MODULE_PATH, copy);
+    LoadedModule module{nativeLoader};
+    module.load(copy, copy);
+    module.api().Load();
+    ASSERT_NE(module.view(), nullptr);
+    const ModuleView& view = *module.view();
+    const HandleCommand command{0, 0, 1, 0};
+    drive.frame(0, 90.0f, 0.0, command, 0, panel, sound, &view);
+    drive.frame(20, 90.0f, 0.5, command, 0, panel, sound, &view);
+    drive.frame(40, 90.0f, 1.0, command, 0, panel, sound);
+    ASSERT_FALSE(drive.decisions.empty());
+    size_t changed = 0;
+    for (const std::vector<ViewChange>& series : drive.decisions) {
+        ASSERT_FALSE(series.empty());
+        EXPECT_TRUE(std::isnan(series.back().value));
+        changed += series.back().frame == 2 ? 1 : 0;
+    }
+    EXPECT_GT(changed, 0u);
+}
 
 TEST_F(Braked, TheCauseIsWhatTheSystemsSaidLastBeforeTheCommand) {
     frame(0);
