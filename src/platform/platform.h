@@ -12,12 +12,16 @@
 namespace corvane::platform {
 
 // Room for the longest path the platform hands out, its zero byte and a few characters more
-// (an extension that grows): the classic limit on Windows, PATH_MAX elsewhere.
+// (an extension that grows): the classic limit on Windows (260 UTF-16 units, each at most three
+// bytes of the UTF-8 the module keeps paths in), PATH_MAX elsewhere.
 #ifdef _WIN32
-inline constexpr uint32_t pathBufferSize = 268;
+inline constexpr uint32_t pathBufferSize = 3 * 260 + 8;
 #else
 inline constexpr uint32_t pathBufferSize = PATH_MAX + 8;
 #endif
+
+// Paths are UTF-8 on Windows (the platform layer speaks to the system in UTF-16) and the file
+// system's own bytes elsewhere.
 
 // The full path of the module's own file, ended by a zero byte; false if it cannot be had
 // (the buffer then holds an empty text). Asked once, at attach: on Linux a module opened by a
