@@ -9,6 +9,7 @@
 
 #include "build_identity.h"
 #include "core/cab_elements.h"
+#include "host_os.h"
 #include "ini_explain.h"
 
 namespace corvane::sim {
@@ -104,11 +105,11 @@ void Runner::apply(const cmd::Load&) {
     module_.load(settings_.modulePath, settings_.moduleSource);
     // The event log's first line: the module, the version and build it names, and its version
     // number.
-    if (events_) events_->begin(call().GetPluginVersion(), moduleIdentity(settings_.modulePath));
+    if (events_) events_->begin(call().GetPluginVersion(), moduleIdentity(os::pathOf(settings_.modulePath)));
     note("module loaded; Load");
     if (events_) {
         // What the module makes of the INI files it has just read, as --explain-ini says it.
-        const std::string iniName = std::filesystem::path(settings_.iniPath).filename().string();
+        const std::string iniName = os::textOf(os::pathOf(settings_.iniPath).filename());
         for (const std::string& text :
              explanationEvents(explainIni({{"ATS.INI", "./ATS.INI"}, {iniName, settings_.iniPath}})))
             note(text);
