@@ -432,24 +432,29 @@ uint32_t WINAPI GetProcAddress(HANDLE module, const char* name) {
     return found;
 }
 
-DWORD WINAPI GetModuleFileNameA(HANDLE module, char* buffer, DWORD size) {
-    std::string path;
+// The Windows path of MODULE; false, with the error set, when it is no module.
+bool modulePathOf(HANDLE module, std::string& path) {
     if (module == 0 || module == addressOf(&programModule)) {
         path = windowsPathOf(os::executablePath());
     } else if (Image* image = imageAt(module)) {
         path = image->windowsPath();
     } else {
         setLastError(errorModNotFound);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+// PATH cut to the buffer and still ended by a zero, the size returned (as since Vista).
+template <typename Text>
+DWORD copyModuleFileName(const Text& path, typename Text::value_type* buffer, DWORD size) {
     if (size == 0) {
         setLastError(errorInsufficientBuffer);
         return 0;
     }
-    // Cut to the buffer and still ended by a zero byte, the size returned (as since Vista).
     const DWORD length = static_cast<DWORD>(std::min<size_t>(path.size(), size - 1));
-    std::memcpy(buffer, path.data(), length);
-    buffer[length] = '\0';
+    std::copy_n(path.data(), length, buffer);
+    buffer[length] = 0;
     if (path.size() >= size) {
         setLastError(errorInsufficientBuffer);
         return size;
@@ -457,30 +462,15 @@ DWORD WINAPI GetModuleFileNameA(HANDLE module, char* buffer, DWORD size) {
     return length;
 }
 
-// As the ANSI function, in UTF-16 units.
+DWORD WINAPI GetModuleFileNameA(HANDLE module, char* buffer, DWORD size) {
+    std::string path;
+    return modulePathOf(module, path) ? copyModuleFileName(path, buffer, size) : 0;
+}
+
+// In UTF-16 units.
 DWORD WINAPI GetModuleFileNameW(HANDLE module, WCHAR* buffer, DWORD size) {
     std::string path;
-    if (module == 0 || module == addressOf(&programModule)) {
-        path = windowsPathOf(os::executablePath());
-    } else if (Image* image = imageAt(module)) {
-        path = image->windowsPath();
-    } else {
-        setLastError(errorModNotFound);
-        return 0;
-    }
-    if (size == 0) {
-        setLastError(errorInsufficientBuffer);
-        return 0;
-    }
-    const WideText wide = utf16Of(path);
-    const DWORD length = static_cast<DWORD>(std::min<size_t>(wide.size(), size - 1));
-    std::copy_n(wide.data(), length, buffer);
-    buffer[length] = 0;
-    if (wide.size() >= size) {
-        setLastError(errorInsufficientBuffer);
-        return size;
-    }
-    return length;
+    return modulePathOf(module, path) ? copyModuleFileName(utf16Of(path), buffer, size) : 0;
 }
 
 // --- files ----------------------------------------------------------------------------------
