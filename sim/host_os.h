@@ -19,7 +19,7 @@
 namespace corvane::sim::os {
 
 inline std::filesystem::path pathOf(std::string_view utf8) {
-    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 inline std::string textOf(const std::filesystem::path& path) {
