@@ -134,15 +134,11 @@ folder_cases() {  # LOCALE FOLDER MODULE
         grep -q "^$recipes passed, 0 failed" "$out/check"
     check "$label: the verdicts name the folder in UTF-8" grep -qF "PASS $win_dir\\cookbook\\" "$out/check"
 
-    # On a console, the same characters. Wine's first console in a prefix now and then shows
-    # nothing at all: a run that printed nothing is tried once more.
-    local attempt
-    for attempt in 1 2; do
-        (cd "$dir" && "${wine_env[@]}" LC_ALL="$locale" script -qec \
-            "$(printf '%q ' "$wine_loader" ./corvane-sim.exe "${module_option[@]}" --check "$win_dir\\cookbook\\eb-vigilance.scn")" \
-            /dev/null) >"$out/console" 2>&1
-        grep -q passed "$out/console" && break
-    done
+    # On a console, the same characters (a terminal wide enough for the line: Wine's console
+    # breaks lines at the terminal's width).
+    (cd "$dir" && "${wine_env[@]}" LC_ALL="$locale" script -qec \
+        "stty cols 1000; $(printf '%q ' "$wine_loader" ./corvane-sim.exe "${module_option[@]}" --check "$win_dir\\cookbook\\eb-vigilance.scn")" \
+        /dev/null) >"$out/console" 2>&1 </dev/null
     check "$label: the console shows the folder's name" grep -qF "PASS $win_dir\\cookbook\\eb-vigilance.scn" "$out/console"
 }
 
