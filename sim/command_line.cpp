@@ -73,19 +73,20 @@ struct Options {
     std::vector<ScriptValue> values;  // --set
 };
 
-Options parseOptions(int argc, char** argv) {
+Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    for (int k = 1; k < argc; ++k) {
-        std::string arg = argv[k];
+    const size_t argc = args.size();
+    for (size_t k = 0; k < argc; ++k) {
+        const std::string& arg = args[k];
         auto value = [&](const char* name) -> std::string {
             std::string prefix = std::string(name) + "=";
             if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
             if (k + 1 >= argc) throw Failure{exitBadInput, std::string(name) + " needs a value\n" + usage};
-            return argv[++k];
+            return args[++k];
         };
         auto is = [&](const char* name) { return arg == name || arg.rfind(std::string(name) + "=", 0) == 0; };
         if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
+            os::writeText(stdout, usage);
             throw Failure{exitDone, ""};
         } else if (arg == "--events") {
             options.events = true;
@@ -180,11 +181,11 @@ fs::path modulePath(const Options& options, const ModuleLoader& loader) {
     if (path.empty()) {
         std::string self = os::executablePath();
         if (self.empty()) throw Failure{exitBadModule, "cannot find corvane-sim's own folder; give --module PATH"};
-        path = (fs::path(self).parent_path() / loader.moduleFileName).string();
+        path = os::textOf(os::pathOf(self).parent_path() / loader.moduleFileName);
     }
     std::error_code ec;
-    fs::path module = fs::absolute(path, ec);
-    if (!fs::is_regular_file(module, ec)) throw Failure{exitBadModule, "module not found: " + module.string()};
+    fs::path module = fs::absolute(os::pathOf(path), ec);
+    if (!fs::is_regular_file(module, ec)) throw Failure{exitBadModule, "module not found: " + os::textOf(module)};
     return module;
 }
 
@@ -204,20 +205,21 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 // Writes a message whole, whatever bytes it holds.
 void printError(const std::string& message) {
     std::fflush(stdout);
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+    os::writeText(stderr, message.empty() || message.back() != '\n' ? message + "\n" : message);
 }
 
 int printVersion(const Options& options, const ModuleLoader& loader) {
-    std::printf("corvane-sim %s\n", simVersionBuild());
+    os::writeText(stdout, std::string("corvane-sim ") + simVersionBuild() + "\n");
     const fs::path module = modulePath(options, loader);
     std::string error;
     std::optional<int32_t> version = moduleVersion(loader, module, error);
     if (!version) throw Failure{exitBadModule, error};
     const std::string identity = moduleIdentity(module);
-    std::printf("module %s: %s, GetPluginVersion 0x%08x (%d)\n", module.string().c_str(),
-                identity.empty() ? "no version or build named" : identity.c_str(), static_cast<unsigned>(*version),
-                *version);
+    char number[40];
+    std::snprintf(number, sizeof number, "0x%08x (%d)", static_cast<unsigned>(*version), *version);
+    os::writeText(stdout, "module " + os::textOf(module) + ": " +
+                              (identity.empty() ? "no version or build named" : identity) + ", GetPluginVersion " +
+                              number + "\n");
     return exitDone;
 }
 
@@ -226,12 +228,12 @@ int printVersion(const Options& options, const ModuleLoader& loader) {
 std::string outputPath(const Options& options, const std::string& given, const char* option, const fs::path& module) {
     if (given.empty()) return {};
     std::error_code ec;
-    const std::string path = fs::absolute(given, ec).string();
-    for (const auto& [read, what] : {std::pair{fs::path(options.scripts[0]), "script"}, {module, "module"}}) {
+    const fs::path path = fs::absolute(os::pathOf(given), ec);
+    for (const auto& [read, what] : {std::pair{os::pathOf(options.scripts[0]), "script"}, {module, "module"}}) {
         if (sameFile(path, read))
             throw Failure{exitBadInput, std::string(option) + " " + given + " would overwrite the " + what};
     }
-    return path;
+    return os::textOf(path);
 }
 
 // What the report says first of a run besides its failed expectations: why it ended early, and
@@ -286,14 +288,14 @@ int runOne(const Options& options, const ModuleLoader& loader) {
     Output out(stdout);
     RunResult result = runScript(request, out);
     if (!plotPath.empty() && result.status != exitBadInput && result.status != exitBadModule) {
-        std::string title = "Simulated drive: " + fs::path(scriptName).filename().string();
+        std::string title = "Simulated drive: " + os::textOf(os::pathOf(scriptName).filename());
         if (!writeChart(plotPath, result.plot.render(title), error) && result.message.empty()) {
             result.status = exitRunFailed;
             result.message = error;
         }
     }
     if (result.status != exitBadInput && result.status != exitBadModule) {
-        const std::string name = fs::path(scriptName).filename().string();
+        const std::string name = os::textOf(os::pathOf(scriptName).filename());
         if (!writeReport(reportPath, "Drive report: " + name, {{name, reportNote(result), &result.drive}}, error) &&
             result.message.empty()) {
             result.status = exitRunFailed;
@@ -350,7 +352,7 @@ int sweep(const Options& options, const ModuleLoader& loader) {
         rows.push_back(SweepRow{value, std::move(result)});
     }
 
-    std::fputs(sweepTable(range.name, rows).c_str(), stdout);
+    os::writeText(stdout, sweepTable(range.name, rows));
     int status = exitDone;
     for (const SweepRow& row : rows) {
         const std::string with = " (with " + range.name + "=" + row.value + ")";
@@ -364,7 +366,7 @@ int sweep(const Options& options, const ModuleLoader& loader) {
         }
         if (row.result.status != exitDone) status = exitRunFailed;
     }
-    const std::string title = "Sweep of " + range.name + ": " + fs::path(scriptName).filename().string();
+    const std::string title = "Sweep of " + range.name + ": " + os::textOf(os::pathOf(scriptName).filename());
     if (!plotPath.empty()) {
         std::vector<LabelledPlot> runs;
         for (const SweepRow& row : rows) {
@@ -398,7 +400,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() {
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        fs::remove_all(os::pathOf(path_), ec);
         os::removeOnSignal({});
     }
     const std::string& path() const { return path_; }
@@ -412,18 +414,18 @@ int explainIniFile(const Options& options, const ModuleLoader& loader) {
     const std::string& path = options.explainIni;
     std::string error;
     if (!isRegularInput(path, error)) throw Failure{exitBadInput, "cannot read " + path + ": " + error};
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(os::pathOf(path), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.is_open() || in.bad())
         throw Failure{exitBadInput, "cannot read " + path + ": no such file or not readable"};
     // The explanation reads its file more than once (the module's profile functions, the scan
     // for line numbers): it reads a copy of what was read here, once.
-    const std::string label = fs::path(path).filename().string();
+    const std::string label = os::textOf(os::pathOf(path).filename());
     const ScratchFolder scratch;
     // An absolute path: the Windows profile functions look for a bare file name in the Windows
     // folder.
-    const std::string copy = (fs::path(scratch.path()) / label).string();
-    std::ofstream written(copy, std::ios::binary);
+    const std::string copy = os::textOf(os::pathOf(scratch.path()) / os::pathOf(label));
+    std::ofstream written(os::pathOf(copy), std::ios::binary);
     if (!written.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush()) {
         throw Failure{exitRunFailed, "cannot write a copy of " + path + " into " + scratch.path()};
     }
@@ -434,8 +436,8 @@ int explainIniFile(const Options& options, const ModuleLoader& loader) {
                       "Dispose writes every key back to this file.\n\n";
     const IniExplanation explanation = explainIni({{label, copy}});
     out += formatExplanation(explanation);
-    std::fputs(out.c_str(), stdout);
-    if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
+    if (!os::writeText(stdout, out) || std::fflush(stdout) != 0)
+        throw Failure{exitRunFailed, "cannot write the output"};
     // With --strict a warning fails the file, as a linter's does.
     return options.strict && explanation.warningCount() > 0 ? exitRunFailed : exitDone;
 }
@@ -480,14 +482,14 @@ int checkAll(const Options& options, const ModuleLoader& loader) {
         }
         if (verdict.empty()) {
             ++passed;
-            std::printf("PASS %s\n", scriptName.c_str());
+            os::writeText(stdout, "PASS " + scriptName + "\n");
         } else {
             ++failed;
-            std::printf("FAIL %s\n", verdict.c_str());
+            os::writeText(stdout, "FAIL " + verdict + "\n");
         }
     }
-    std::printf("%d passed, %d failed", passed, failed);
-    std::printf(skipped > 0 ? ", %d skipped\n" : "\n", skipped);
+    os::writeText(stdout, std::to_string(passed) + " passed, " + std::to_string(failed) + " failed" +
+                              (skipped > 0 ? ", " + std::to_string(skipped) + " skipped\n" : std::string("\n")));
     if (std::fflush(stdout) != 0) throw Failure{exitRunFailed, "cannot write the output"};
     return failed > 0 ? exitRunFailed : exitDone;
 }
@@ -511,13 +513,13 @@ int corvane::sim::runCommandLine(int argc, char** argv, const ModuleLoader& load
     os::useBinaryOutput();
     // Double-clicked, a console program's window would show the usage and close at once.
     if (argc <= 1 && os::startedInOwnWindow()) {
-        std::printf("%s%s\nPress a key to close this window.\n", about, usage);
+        os::writeText(stdout, std::string(about) + usage + "\nPress a key to close this window.\n");
         std::fflush(stdout);
         os::waitForKey();
         return exitDone;
     }
     try {
-        const Options options = parseOptions(argc, argv);
+        const Options options = parseOptions(os::arguments(argc, argv));
         for (const Mode& mode : modes) {
             if (mode.given(options)) return mode.run(options, loader);
         }

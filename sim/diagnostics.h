@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host_os.h"
+
 namespace corvane::sim {
 
 struct Diagnostics {
@@ -23,10 +25,7 @@ struct Diagnostics {
     std::vector<std::string> failures;
 
     // The whole text, whatever bytes it holds.
-    static void printLine(const std::string& text) {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fputc('\n', stderr);
-    }
+    static void printLine(const std::string& text) { os::writeText(stderr, text + "\n"); }
 
     std::string located(int line, const std::string& message) const {
         return script + ":" + std::to_string(line) + ": " + message;

@@ -1,16 +1,46 @@
 // The few operating-system services corvane-sim needs that the standard library lacks: the
-// simulator's own file path, a fresh folder for a run and its removal on a signal, binary
-// standard output. One implementation per platform (host_os_posix.cpp, host_os_win32.cpp);
-// loading the module is the loaders' (loaders/module_loader.h). Everything else in the
-// simulator is portable.
+// command line and file names in UTF-8, the simulator's own file path, a fresh folder for a run
+// and its removal on a signal, standard output in binary and on a console. One implementation
+// per platform (host_os_posix.cpp, host_os_win32.cpp); loading the module is the loaders'
+// (loaders/module_loader.h). Everything else in the simulator is portable.
+//
+// Every text in the simulator is UTF-8, paths included. On Windows the C library's narrow file
+// functions, a std::filesystem::path made of a narrow string and its string() use the ANSI code
+// page, which cannot spell every name a folder may have: a path goes to the file system as
+// pathOf(text), comes back as textOf(path), and a C stream is opened with openFile.
 #pragma once
 
 #include <compare>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvane::sim::os {
+
+inline std::filesystem::path pathOf(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string textOf(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The program's arguments, ARGV[1] on, in UTF-8 (on Windows taken from the wide command line:
+// ARGV there is in the ANSI code page).
+std::vector<std::string> arguments(int argc, char** argv);
+
+// std::fopen of the file at PATH.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+// Writes TEXT to STREAM, standard output or standard error. On a Windows console it is shown
+// as the characters it spells, whatever the console's code page (a character cut between two
+// writes is held back until its rest comes); redirected to a file or a pipe, and elsewhere, it
+// goes out as UTF-8 bytes. False when it could not be written.
+bool writeText(std::FILE* stream, std::string_view text);
 
 // The full path of the running corvane-sim executable; empty if it cannot be had.
 std::string executablePath();

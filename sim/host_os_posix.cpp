@@ -1,4 +1,5 @@
-// POSIX services: /proc/self/exe, mkdtemp and the signal handler that clears a run folder.
+// POSIX services: /proc/self/exe, mkdtemp and the signal handler that clears a run folder;
+// file names and texts are bytes as they are.
 #include "host_os.h"
 
 #include <dirent.h>
@@ -40,6 +41,14 @@ std::string makeRunFolder(std::string& error) {
 }
 
 void useBinaryOutput() {}
+
+std::vector<std::string> arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
+
+std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool writeText(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "host_os.h"
 #include "platform/ini_lines.h"
 #include "platform/platform.h"
 #include "settings/setting_keys.h"
@@ -226,7 +227,7 @@ std::string repeatedKey(const KnownKey& known, int first) {
 
 ScannedFile scanFile(const IniSource& source) {
     ScannedFile scan;
-    std::ifstream in(source.path, std::ios::binary);
+    std::ifstream in(os::pathOf(source.path), std::ios::binary);
     if (!in) return scan;
     scan.exists = true;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -383,7 +384,7 @@ std::vector<std::string> disposeTexts(SettingsRecord record) {
         std::filesystem::temp_directory_path(ec) /
         ("corvane-sim-explain-" + std::to_string(stamp) + "-" + std::to_string(++serial) + ".ini");
     std::vector<std::string> texts;
-    const std::string path = scratch.string();
+    const std::string path = os::textOf(scratch);
     record.transfer(path.c_str(), SettingsRecord::Direction::writing);
     for (const KnownKey& known : knownKeys) {
         char text[1024];

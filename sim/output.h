@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "host_os.h"
+
 namespace corvane::sim {
 
 class Output {
@@ -49,7 +51,7 @@ public:
             used_ = 0;
             return ok_;
         }
-        if (used_ > 0 && ok_) ok_ = std::fwrite(buffer_.data(), 1, used_, file_) == used_;
+        if (used_ > 0 && ok_) ok_ = os::writeText(file_, std::string_view(buffer_.data(), used_));
         used_ = 0;
         if (ok_) ok_ = std::fflush(file_) == 0;
         if (!ok_ && !readerGone_) readerGone_ = errno == EPIPE;
@@ -94,9 +96,9 @@ inline char* writeInt(char* p, int32_t v) {
 // never a cut one. False, with "cannot write the WHAT PATH (...)" in ERROR, if it cannot be.
 inline bool writeWholeFile(const std::string& path, std::string_view text, const char* what, std::string& error) {
     std::error_code ec;
-    std::string part;
+    std::filesystem::path part;
     for (int n = 1; n <= 1000; ++n) {
-        part = path + ".part" + std::to_string(n);
+        part = os::pathOf(path + ".part" + std::to_string(n));
         if (!std::filesystem::exists(part, ec)) break;
     }
     std::ofstream file(part, std::ios::binary | std::ios::trunc);
@@ -104,7 +106,7 @@ inline bool writeWholeFile(const std::string& path, std::string_view text, const
     file.close();
     written = written && !file.fail();
     ec.clear();
-    if (written) std::filesystem::rename(part, path, ec);
+    if (written) std::filesystem::rename(part, os::pathOf(path), ec);
     if (!written || ec) {
         std::filesystem::remove(part, ec);
         error =

@@ -9,6 +9,7 @@
 
 #include "build_identity.h"
 #include "core/cab_elements.h"
+#include "host_os.h"
 #include "ini_explain.h"
 
 namespace corvane::sim {
@@ -138,12 +139,12 @@ void Runner::apply(const cmd::Load&) {
     viewLostNoted_ = lostAtLoad;
     // The event log's first line: the module, the version and build it names, and its version
     // number.
-    if (events_) events_->begin(call().GetPluginVersion(), moduleIdentity(settings_.modulePath));
+    if (events_) events_->begin(call().GetPluginVersion(), moduleIdentity(os::pathOf(settings_.modulePath)));
     note("module loaded; Load");
     checkLockStep();
     if (events_) {
         // What the module makes of the INI files it has just read, as --explain-ini says it.
-        const std::string iniName = std::filesystem::path(settings_.iniPath).filename().string();
+        const std::string iniName = os::textOf(os::pathOf(settings_.iniPath).filename());
         for (const std::string& text :
              explanationEvents(explainIni({{"ATS.INI", "./ATS.INI"}, {iniName, settings_.iniPath}})))
             note(text);

@@ -35,10 +35,10 @@ void collectScripts(const fs::path& folder, bool recursive, std::set<os::FileIde
         if (recursive && entry->is_directory(kind)) {
             below.push_back(entry->path());
         } else if (isScript(*entry)) {
-            found.push_back(entry->path().string());
+            found.push_back(os::textOf(entry->path()));
         }
     }
-    if (ec) throw Failure{exitBadInput, "cannot list the folder " + folder.string() + ": " + ec.message()};
+    if (ec) throw Failure{exitBadInput, "cannot list the folder " + os::textOf(folder) + ": " + ec.message()};
     std::sort(below.begin(), below.end());
     for (const fs::path& next : below) collectScripts(next, recursive, seen, found);
 }
@@ -54,15 +54,15 @@ std::vector<std::string> scriptsIn(const fs::path& folder, bool recursive) {
 
 // The files in ARG's folder whose names match ARG's last part, sorted; none when none match.
 std::vector<std::string> wildcardMatches(const std::string& arg) {
-    const fs::path path(arg);
-    const std::string pattern = path.filename().string();
+    const fs::path path = os::pathOf(arg);
+    const std::string pattern = os::textOf(path.filename());
     const fs::path folder = path.parent_path();
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
         std::error_code regular;
-        if (entry.is_regular_file(regular) && matchesWildcard(pattern, entry.path().filename().string()))
-            found.push_back((folder / entry.path().filename()).string());
+        if (entry.is_regular_file(regular) && matchesWildcard(pattern, os::textOf(entry.path().filename())))
+            found.push_back(os::textOf(folder / entry.path().filename()));
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -97,8 +97,8 @@ std::vector<std::string> expandScriptArguments(const std::vector<std::string>& a
     std::vector<std::string> scripts;
     for (const std::string& arg : args) {
         std::error_code ec;
-        if (fs::is_directory(arg, ec)) {
-            const std::vector<std::string> found = scriptsIn(arg, recursive);
+        if (fs::is_directory(os::pathOf(arg), ec)) {
+            const std::vector<std::string> found = scriptsIn(os::pathOf(arg), recursive);
             if (found.empty()) {
                 throw Failure{exitBadInput, "the folder " + arg + " holds no .scn script" +
                                                 (recursive ? "" : " (--recursive looks in the folders below it)")};
@@ -106,7 +106,7 @@ std::vector<std::string> expandScriptArguments(const std::vector<std::string>& a
             scripts.insert(scripts.end(), found.begin(), found.end());
             continue;
         }
-        const std::string name = fs::path(arg).filename().string();
+        const std::string name = os::textOf(os::pathOf(arg).filename());
         if (wildcards && name.find_first_of("*?") != std::string::npos) {
             const std::vector<std::string> found = wildcardMatches(arg);
             if (!found.empty()) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host_os.h"
 #include "script_error.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ ScriptSource::~ScriptSource() {
 
 bool isRegularInput(const std::string& path, std::string& error) {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = fs::status(os::pathOf(path), ec);
     if (status.type() == fs::file_type::directory) {
         error = "it is a folder";
         return false;
@@ -34,7 +35,7 @@ bool isRegularInput(const std::string& path, std::string& error) {
 
 bool ScriptSource::open(const std::string& path, std::string& error) {
     if (!isRegularInput(path, error)) return false;
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = os::openFile(path, "rb");
     if (file_ == nullptr) {
         error = "no such file or not readable";
         return false;

@@ -26,7 +26,7 @@ public:
         if (shared_ && !shared->folder.empty()) {
             path_ = shared->folder;
         } else if (keep_) {
-            path_ = fs::absolute(keep, ec);
+            path_ = fs::absolute(os::pathOf(keep), ec);
             if (fs::exists(path_, ec) && !fs::is_empty(path_, ec)) {
                 throw Failure{exitRunFailed, "the --keep folder " + keep + " exists and is not empty"};
             }
@@ -36,10 +36,10 @@ public:
             std::string error;
             std::string made = os::makeRunFolder(error);
             if (made.empty()) throw Failure{exitRunFailed, "cannot create a run folder: " + error};
-            path_ = made;
+            path_ = os::pathOf(made);
             if (shared_) shared->folder = path_;
         }
-        os::removeOnSignal(keep_ ? std::string() : path_.string());
+        os::removeOnSignal(keep_ ? std::string() : os::textOf(path_));
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
@@ -48,7 +48,7 @@ public:
         std::error_code ec;
         original_ = fs::current_path(ec);
         fs::current_path(path_, ec);
-        if (ec) throw Failure{exitRunFailed, "cannot enter the run folder " + path_.string() + ": " + ec.message()};
+        if (ec) throw Failure{exitRunFailed, "cannot enter the run folder " + os::textOf(path_) + ": " + ec.message()};
         entered_ = true;
     }
 
@@ -99,8 +99,8 @@ fs::path copyIntoFolder(const fs::path& module, const RunFolder& folder) {
     }
     fs::copy_file(module, copy, ec);
     if (ec) {
-        throw Failure{exitBadModule, "cannot copy module " + module.string() + " into the run folder " +
-                                         folder.path().string() + ": " + ec.message()};
+        throw Failure{exitBadModule, "cannot copy module " + os::textOf(module) + " into the run folder " +
+                                         os::textOf(folder.path()) + ": " + ec.message()};
     }
     return copy;
 }
@@ -154,22 +154,22 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
         fs::path path;
     } files[] = {{script.moduleIni, iniPath}, {script.atsIni, folder.path() / "ATS.INI"}};
     for (const auto& file : files) {
-        if (file.text.used && !writeIniText(file.text, file.path.string())) {
-            throw Failure{exitRunFailed, "cannot write " + file.path.string()};
+        if (file.text.used && !writeIniText(file.text, os::textOf(file.path))) {
+            throw Failure{exitRunFailed, "cannot write " + os::textOf(file.path)};
         }
     }
     folder.enter();
 
     // The settings the module will take from the files, read by its own code: the chart's limit
     // bar scale and the systems that name the beacons; the summary's limit too.
-    const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "./ATS.INI"}, {"", iniPath.string()}});
+    const SettingsRecord loaded = settingsAfterLoad({{"ATS.INI", "./ATS.INI"}, {"", os::textOf(iniPath)}});
     const SystemsOn systems{loaded.PsEnabled != 0, loaded.PEnabled != 0, loaded.SnEnabled == 1, loaded.EBEnabled == 1};
     const RunSettings settings{.loader = request.loader,
                                .kept = request.kept,
-                               .modulePath = copy.string(),
-                               .moduleSource = module.string(),
-                               .iniPath = iniPath.string(),
-                               .moduleFile = module.filename().string(),
+                               .modulePath = os::textOf(copy),
+                               .moduleSource = os::textOf(module),
+                               .iniPath = os::textOf(iniPath),
+                               .moduleFile = os::textOf(module.filename()),
                                .report = request.report,
                                .plot = request.plot,
                                .drive = request.drive,
@@ -199,7 +199,7 @@ void run(const RunRequest& request, Output& out, RunResult& result) {
         runner.unload();
         // A kept module is meant to stay loaded.
         const bool kept = request.kept != nullptr && request.kept->holds();
-        if (!kept && request.loader->stillLoaded(copy.string())) linkModule = false;
+        if (!kept && request.loader->stillLoaded(os::textOf(copy))) linkModule = false;
         result.summary = runner.summary();
         if (request.plot) result.plot = runner.takePlot();
         if (request.drive) result.drive = runner.takeDrive();
@@ -216,7 +216,7 @@ std::optional<int32_t> moduleVersion(const ModuleLoader& loader, const std::file
         const fs::path copy = copyIntoFolder(module, folder);
         folder.enter();
         LoadedModule loaded(loader);
-        loaded.load(copy.string(), module.string());
+        loaded.load(os::textOf(copy), os::textOf(module));
         int32_t version = loaded.api().GetPluginVersion();
         loaded.unload();
         return version;

@@ -2,10 +2,12 @@
 
 #include <fstream>
 
+#include "host_os.h"
+
 namespace corvane::sim {
 
 bool writeIniText(const IniText& file, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(os::pathOf(path), std::ios::binary | std::ios::trunc);
     for (const std::string& line : file.lines) out << line << '\n';
     out.flush();
     return static_cast<bool>(out);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "host_os.h"
+
 namespace corvane::sim {
 
 void TraceWriter::header() {
@@ -86,7 +88,7 @@ std::string_view trimBlanks(std::string_view s) {
 }  // namespace
 
 std::vector<std::string> describeIniFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(os::pathOf(path), std::ios::binary);
     if (!file) return {"ini-missing"};
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<std::string> texts;

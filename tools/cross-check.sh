@@ -24,9 +24,13 @@
 #     of the DLL to its own), and each INI case's trace must equal the Linux build's byte for
 #     byte; the cookbook's recipes pass `--strict --check` (their decisions checked); each
 #     script's Linux recording replayed through the DLL gives the recorded trace; and the
-#     loader's own tests (modules that break a rule are refused).
+#     loader's own tests (modules that break a rule are refused);
+#  5. folder names: the 64-bit Windows build under Wine in folders whose names the ANSI code
+#     page cannot spell or spells with bytes of `\`, under Western and Japanese code pages, and
+#     with a temporary folder under an account name with an umlaut (tools/wine-paths.sh, with a
+#     Wine prefix of its own).
 #
-# The four checks run side by side once the Linux build's traces and recordings are made, each
+# The five checks run side by side once the Linux build's traces and recordings are made, each
 # running one program at a time; their reports follow in order.
 #
 # For checks 2 and 4 every script (but the simulator's own sim-stub-* tests) first runs on the
@@ -39,7 +43,7 @@
 # difference, and when a tool it needs is missing. CORVANE_LINUX_BUILD, CORVANE_WIN32_BUILD,
 # CORVANE_WIN64_BUILD, CORVANE_LINUX32_BUILD and CORVANE_PE32_BUILD name other build folders;
 # CORVANE_JOBS the parallel build jobs (default: the number of processors); CORVANE_CHECKS the
-# checks to run (default: "1 2 3 4"); CORVANE_KEEP_WORK=1 leaves the work folder (traces, run
+# checks to run (default: "1 2 3 4 5"); CORVANE_KEEP_WORK=1 leaves the work folder (traces, run
 # folders, recordings) for a look afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,7 +55,7 @@ win64_build=${CORVANE_WIN64_BUILD:-$root/build/win64}
 linux32_build=${CORVANE_LINUX32_BUILD:-$root/build/linux32}
 pe32_build=${CORVANE_PE32_BUILD:-$root/build/pe32}
 jobs=${CORVANE_JOBS:-$(nproc)}
-checks=${CORVANE_CHECKS:-1 2 3 4}
+checks=${CORVANE_CHECKS:-1 2 3 4 5}
 selected() { [[ " $checks " == *" $1 "* ]]; }
 
 fail() { echo "cross-check: $*" >&2; exit 1; }
@@ -77,7 +81,7 @@ echo 'int main() { return 0; }' | g++ -m32 -static -x c++ - -o /dev/null 2>/dev/
 step "build"
 cmake --preset linux -B "$linux_build" >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target Corvane corvane-sim
-if selected 2 || selected 3; then
+if selected 2 || selected 3 || selected 5; then
     cmake --preset win64 -B "$win64_build" >/dev/null
     cmake --build "$win64_build" -j "$jobs" --target Corvane corvane-sim
 fi
@@ -510,6 +514,32 @@ check_shipped_dll() {
         differ "scenarios/demo.scn with Record=1: trace of the 32-bit DLL"
         show_diff "$work/record/demo/linux" "$work/record/demo/pe32"
     fi
+    # The DLL in a folder whose name is not ASCII, under a name of its own: it finds, reads and
+    # writes its INI file beside itself through the wide functions (the INI case with the most
+    # keys, the trace's `# ini` lines after Dispose).
+    local folder="$work/pe32-folder/Ü-Bahn 表ソ" script="$work/ini-pe32/blanks-around.scn"
+    mkdir -p "$folder"
+    cp "$win32_build/Corvane.dll" "$folder/ソ表.dll"
+    run_sim "$work/pe32-folder/trace" qemu-i386-static "$pe32_build/corvane-sim-pe32" --module "$folder/ソ表.dll" "$script"
+    if cmp -s "$work/ini-linux/blanks-around" "$work/pe32-folder/trace"; then pass; else
+        differ "the 32-bit DLL as ソ表.dll in $folder: the INI case blanks-around"
+        show_diff "$work/ini-linux/blanks-around" "$work/pe32-folder/trace"
+    fi
+}
+
+# --- 5. folder names under Wine -----------------------------------------------------------
+check_folder_names() {
+    step "5. folder names and code pages: the Windows build under Wine against the Linux build"
+    local counts
+    CORVANE_LINUX_BUILD=$linux_build CORVANE_WIN64_BUILD=$win64_build bash tools/wine-paths.sh "$work/paths" |
+        tee "$work/paths.txt" || true
+    counts=$(sed -n 's/^wine-paths: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$work/paths.txt")
+    if [ -z "$counts" ]; then
+        differ "tools/wine-paths.sh stopped before its end"
+        return
+    fi
+    passed=$((passed + ${counts% *}))
+    failed=$((failed + ${counts#* }))
 }
 
 # Wine's first start, which makes its prefix, goes on while the Linux build runs the scripts.
@@ -524,9 +554,9 @@ if selected 2 || selected 3; then wait "$wine_starting" || fail "wineboot failed
 
 # The checks run side by side, each one program at a time, into a report of its own; the
 # reports follow in order once all have ended.
-check_functions=([1]=check_float [2]=check_windows [3]=check_ini [4]=check_shipped_dll)
+check_functions=([1]=check_float [2]=check_windows [3]=check_ini [4]=check_shipped_dll [5]=check_folder_names)
 check_pids=()
-for n in 1 2 3 4; do
+for n in 1 2 3 4 5; do
     selected "$n" || continue
     (
         passed=0

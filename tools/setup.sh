@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64
           binutils-mingw-w64-i686 g++-multilib qemu-user-static wine64 clang libclang-rt-14-dev valgrind
-          python3 clang-format chromium chromium-driver python3-selenium)
+          python3 clang-format chromium chromium-driver python3-selenium locales)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,4 +1,4 @@
-// The platform's own loader on Windows: LoadLibrary and GetProcAddress.
+// The platform's own loader on Windows: LoadLibraryW (the path, UTF-8, in UTF-16) and GetProcAddress.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -12,7 +12,7 @@ namespace {
 void* openModule(const std::string& path, std::string& error) {
     // No "cannot find DLL" dialog boxes: the failure is reported on the console instead.
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(os::pathOf(path).c_str());
     DWORD code = GetLastError();
     SetErrorMode(previous);
     if (module == nullptr) error = os::systemMessage(code);
@@ -25,7 +25,7 @@ Proc findExport(void* module, const char* name) {
 
 void closeModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-bool stillLoaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+bool stillLoaded(const std::string& path) { return GetModuleHandleW(os::pathOf(path).c_str()) != nullptr; }
 
 }  // namespace
 

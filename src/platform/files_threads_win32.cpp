@@ -1,12 +1,13 @@
-// Windows: the kernel's thread, time, folder and file functions. The writer thread holds no
-// reference to the module: a host that frees the module without Dispose unloads it as it would
-// with the recorder off, and the unload ends the thread first (endParkedThread).
+// Windows: the kernel's thread, time, folder and file functions, the wide ones for every path
+// (platform/wide_win32.h). The writer thread holds no reference to the module: a host that frees
+// the module without Dispose unloads it as it would with the recorder off, and the unload ends
+// the thread first (endParkedThread).
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/files_threads.h"
+#include "platform/wide_win32.h"
 
 namespace corvane::platform {
 
@@ -64,31 +65,44 @@ LocalTime localTime() {
 }
 
 bool makeFolder(const char* path) {
-    if (CreateDirectoryA(path, nullptr)) return true;
-    const DWORD attributes = GetFileAttributesA(path);
+    wchar_t wide[widePathSize];
+    if (!widePath(path, wide)) return false;
+    if (CreateDirectoryW(wide, nullptr)) return true;
+    const DWORD attributes = GetFileAttributesW(wide);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool listFolder(const char* path, void (*visit)(const char* name, void* context), void* context) {
-    char pattern[MAX_PATH + 4];
-    const int n = std::snprintf(pattern, sizeof pattern, "%s\\*", path);
-    if (n <= 0 || n >= MAX_PATH) return false;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(pattern, &entry);
+    wchar_t pattern[widePathSize];
+    const int n = widePath(path, pattern) - 1;  // the folder's length
+    if (n < 0 || n + 2 >= MAX_PATH) return false;
+    pattern[n] = L'\\';
+    pattern[n + 1] = L'*';
+    pattern[n + 2] = L'\0';
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE) return false;
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) visit(entry.cFileName, context);
-    } while (FindNextFileA(search, &entry));
+        char name[3 * MAX_PATH];
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && utf8Path(entry.cFileName, name, sizeof name)) {
+            visit(name, context);
+        }
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
     return true;
 }
 
-bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+bool removeFile(const char* path) {
+    wchar_t wide[widePathSize];
+    return widePath(path, wide) && DeleteFileW(wide) != 0;
+}
 
 CreateResult createNewFile(const char* path, AppendFile& file) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file.handle = nullptr;
+    wchar_t wide[widePathSize];
+    if (!widePath(path, wide)) return CreateResult::failed;
+    HANDLE h = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        file.handle = nullptr;
         const DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateResult::exists
                                                                            : CreateResult::failed;

@@ -12,15 +12,19 @@
 namespace corvane::platform {
 
 // Room for the longest path the platform hands out, its zero byte and a few characters more
-// (an extension that grows): the classic limit on Windows. Elsewhere a host may open the module
-// by a relative name from a working folder deeper than PATH_MAX, and the module's absolute
-// path is then longer than any one call takes (posix_paths.h reaches such files): room for
-// four times that.
+// (an extension that grows): the classic limit on Windows (260 UTF-16 units, each at most three
+// bytes of the UTF-8 the module keeps paths in). Elsewhere a host may open the module by a
+// relative name from a working folder deeper than PATH_MAX, and the module's absolute path is
+// then longer than any one call takes (posix_paths.h reaches such files): room for four times
+// that.
 #ifdef _WIN32
-inline constexpr uint32_t pathBufferSize = 268;
+inline constexpr uint32_t pathBufferSize = 3 * 260 + 8;
 #else
 inline constexpr uint32_t pathBufferSize = 4 * PATH_MAX + 8;
 #endif
+
+// Paths are UTF-8 on Windows (the platform layer speaks to the system in UTF-16) and the file
+// system's own bytes elsewhere.
 
 // The full path of the module's own file, ended by a zero byte; false if it cannot be had
 // (the buffer then holds an empty text). Asked once, at attach: on Linux a module opened by a

@@ -52,8 +52,9 @@ struct SettingsRecord {
     char OutputLogSn[settingsTextSize] = "false";
     char OutputLogP[settingsTextSize] = "false";
     char OutputLogPs[settingsTextSize] = "false";
-    // Paths hold as much as the platform's longest path; a longer one is never opened.
-    char defaultPath[platform::pathBufferSize] = "./ATS.INI";
+    // The file read when no path is given (./ATS.INI; the tests name another of their own).
+    char defaultPath[64] = "./ATS.INI";
+    // Holds as much as the platform's longest path; a longer one is never opened.
     char lastPath[platform::pathBufferSize] = "";
     UnusableText unusable[readableSettingCount] = {};  // texts the last read could not take as they stood
 

@@ -1,8 +1,8 @@
 // KERNEL32: what the module and its static runtime import, as a single-threaded Windows
 // process sees it. The profile functions are the project's Linux profile layer (the same code
 // the Linux build of the module runs); file names arrive as Windows paths (drive Z: is the
-// root). Threads other than this one never exist: locks are counters, and a wait that only
-// another thread could end stops the run.
+// root), the wide functions' in UTF-16, the ANSI ones' in UTF-8. Threads other than this one
+// never exist: locks are counters, and a wait that only another thread could end stops the run.
 #include <sys/stat.h>
 #include <time.h>
 
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_os.h"
@@ -93,6 +94,103 @@ std::string narrow(const WCHAR* text) {
     }
     return out;
 }
+
+// --- UTF-16 texts -----------------------------------------------------------------------------
+using WideText = std::basic_string<WCHAR>;
+
+// Linux paths are bytes, mostly UTF-8, and the module reaches them in UTF-16: UTF-8 both ways,
+// and a byte that is not part of a UTF-8 character carried as the lone surrogate U+DC00 + byte,
+// which comes back as that byte, so that every Linux path survives the round trip.
+WideText utf16Of(std::string_view bytes) {
+    WideText out;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<uint8_t>(bytes[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        constexpr uint8_t leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};  // of a lead byte, by length
+        uint32_t c = lead & leadBits[n];
+        bool whole = n != 0 && i + n <= bytes.size();
+        for (size_t k = 1; whole && k < n; ++k) {
+            const auto next = static_cast<uint8_t>(bytes[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3F);
+        }
+        // Too long a form, a surrogate or beyond U+10FFFF is no character.
+        whole = whole && !(n == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) &&
+                !(n == 4 && (c < 0x10000 || c > 0x10FFFF));
+        if (!whole) {
+            out += static_cast<WCHAR>(0xDC00 | lead);
+            ++i;
+        } else if (c >= 0x10000) {
+            out += static_cast<WCHAR>(0xD800 | (c - 0x10000) >> 10);
+            out += static_cast<WCHAR>(0xDC00 | (c & 0x3FF));
+            i += n;
+        } else {
+            out += static_cast<WCHAR>(c);
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string utf8Of(const WCHAR* text, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xDC80 && c < 0xDD00) {
+            out += static_cast<char>(c & 0xFF);  // a carried byte
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                    static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+    }
+    return out;
+}
+
+size_t lengthOf(const WCHAR* text) {
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+
+// The ANSI code page here is single-byte with each byte its own code point (Latin-1).
+WideText latin1ToWide(std::string_view bytes) {
+    WideText out;
+    for (char b : bytes) out += static_cast<uint8_t>(b);
+    return out;
+}
+
+// A wide argument as the ANSI function of the same name takes it: a path in UTF-8, any other
+// text in the ANSI code page (a character it lacks becomes '?'); null stays null.
+class AnsiArgument {
+public:
+    AnsiArgument(const WCHAR* text, bool path) : null_(text == nullptr) {
+        if (null_) return;
+        if (path) {
+            text_ = utf8Of(text, lengthOf(text));
+        } else {
+            for (const WCHAR* c = text; *c != 0; ++c) text_ += static_cast<char>(*c <= 0xFF ? *c : '?');
+        }
+    }
+    const char* get() const { return null_ ? nullptr : text_.c_str(); }
+
+private:
+    bool null_;
+    std::string text_;
+};
+
+AnsiArgument pathArgument(const WCHAR* path) { return AnsiArgument(path, true); }
+AnsiArgument textArgument(const WCHAR* text) { return AnsiArgument(text, false); }
 
 HANDLE moduleNamed(const std::string& name) {
     if (Image* image = imageNamed(name)) return image->base();
@@ -334,29 +432,45 @@ uint32_t WINAPI GetProcAddress(HANDLE module, const char* name) {
     return found;
 }
 
-DWORD WINAPI GetModuleFileNameA(HANDLE module, char* buffer, DWORD size) {
-    std::string path;
+// The Windows path of MODULE; false, with the error set, when it is no module.
+bool modulePathOf(HANDLE module, std::string& path) {
     if (module == 0 || module == addressOf(&programModule)) {
         path = windowsPathOf(os::executablePath());
     } else if (Image* image = imageAt(module)) {
         path = image->windowsPath();
     } else {
         setLastError(errorModNotFound);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+// PATH cut to the buffer and still ended by a zero, the size returned (as since Vista).
+template <typename Text>
+DWORD copyModuleFileName(const Text& path, typename Text::value_type* buffer, DWORD size) {
     if (size == 0) {
         setLastError(errorInsufficientBuffer);
         return 0;
     }
-    // Cut to the buffer and still ended by a zero byte, the size returned (as since Vista).
     const DWORD length = static_cast<DWORD>(std::min<size_t>(path.size(), size - 1));
-    std::memcpy(buffer, path.data(), length);
-    buffer[length] = '\0';
+    std::copy_n(path.data(), length, buffer);
+    buffer[length] = 0;
     if (path.size() >= size) {
         setLastError(errorInsufficientBuffer);
         return size;
     }
     return length;
+}
+
+DWORD WINAPI GetModuleFileNameA(HANDLE module, char* buffer, DWORD size) {
+    std::string path;
+    return modulePathOf(module, path) ? copyModuleFileName(path, buffer, size) : 0;
+}
+
+// In UTF-16 units.
+DWORD WINAPI GetModuleFileNameW(HANDLE module, WCHAR* buffer, DWORD size) {
+    std::string path;
+    return modulePathOf(module, path) ? copyModuleFileName(utf16Of(path), buffer, size) : 0;
 }
 
 // --- files ----------------------------------------------------------------------------------
@@ -402,6 +516,31 @@ HANDLE WINAPI FindFirstFileA(const char* name, FindData* data) {
 
 BOOL WINAPI FindClose(HANDLE handle) { return closeHandle(handle, KernelObject::Kind::search); }
 
+struct FindDataW {
+    uint32_t attributes;
+    uint32_t times[6];
+    uint32_t sizeHigh;
+    uint32_t sizeLow;
+    uint32_t reserved[2];
+    WCHAR fileName[260];
+    WCHAR alternateFileName[14];
+};
+static_assert(sizeof(FindDataW) == 592);
+
+HANDLE WINAPI FindFirstFileW(const WCHAR* name, FindDataW* data) {
+    FindData found{};
+    const HANDLE search = FindFirstFileA(pathArgument(name).get(), &found);
+    if (search == invalidHandleValue) return search;
+    *data = FindDataW{};
+    data->attributes = found.attributes;
+    std::copy_n(found.times, 6, data->times);
+    data->sizeHigh = found.sizeHigh;
+    data->sizeLow = found.sizeLow;
+    const WideText file = utf16Of(found.fileName);
+    std::copy_n(file.data(), std::min<size_t>(file.size(), std::size(data->fileName) - 1), data->fileName);
+    return search;
+}
+
 DWORD WINAPI GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                                       DWORD size, const char* file) {
     if (section == nullptr || key == nullptr) {
@@ -427,6 +566,30 @@ BOOL WINAPI WritePrivateProfileStringA(const char* section, const char* key, con
     if (platform::writeProfileString(section, key, value, path.c_str())) return 1;
     setLastError(errno == ENOENT ? errorPathNotFound : 5 /* ERROR_ACCESS_DENIED */);
     return 0;
+}
+
+// The wide profile functions: the ANSI ones with the texts in the ANSI code page (the file's
+// bytes) and the path in UTF-8.
+DWORD WINAPI GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
+                                      DWORD size, const WCHAR* file) {
+    std::string text(size, '\0');
+    const DWORD n =
+        GetPrivateProfileStringA(textArgument(section).get(), textArgument(key).get(), textArgument(defaultValue).get(),
+                                 size > 0 ? text.data() : nullptr, size, pathArgument(file).get());
+    // A list of names ends with two zero bytes, which are part of what is copied back.
+    const WideText wide = latin1ToWide(std::string_view(text.data(), std::min<size_t>(size, n + 2)));
+    std::copy_n(wide.data(), wide.size(), buffer);
+    return n;
+}
+
+DWORD WINAPI GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, int32_t defaultValue, const WCHAR* file) {
+    return GetPrivateProfileIntA(textArgument(section).get(), textArgument(key).get(), defaultValue,
+                                 pathArgument(file).get());
+}
+
+BOOL WINAPI WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+    return WritePrivateProfileStringA(textArgument(section).get(), textArgument(key).get(), textArgument(value).get(),
+                                      pathArgument(file).get());
 }
 
 // --- the flight recorder's calls -----------------------------------------------------------
@@ -514,53 +677,73 @@ BOOL WINAPI WriteFile(HANDLE, const void*, DWORD, DWORD*, void*) {
     return 0;
 }
 
-// --- text in the ANSI code page -------------------------------------------------------------
-// The code page is taken as single-byte with each byte its own code point (Latin-1): the
-// runtime converts only the plain ASCII text of the C locale.
+DWORD WINAPI GetFileAttributesW(const WCHAR* name) { return GetFileAttributesA(pathArgument(name).get()); }
+
+BOOL WINAPI FindNextFileW(HANDLE handle, FindDataW*) { return FindNextFileA(handle, nullptr); }
+
+BOOL WINAPI CreateDirectoryW(const WCHAR* name, void* security) {
+    return CreateDirectoryA(pathArgument(name).get(), security);
+}
+
+BOOL WINAPI DeleteFileW(const WCHAR* name) { return DeleteFileA(pathArgument(name).get()); }
+
+HANDLE WINAPI CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security, DWORD creation, DWORD flags,
+                          HANDLE pattern) {
+    return CreateFileA(pathArgument(name).get(), access, share, security, creation, flags, pattern);
+}
+
+// --- text in the ANSI code page and in UTF-8 ----------------------------------------------------
+// The ANSI code page is taken as single-byte with each byte its own code point (Latin-1): the
+// runtime converts only the plain ASCII text of the C locale. UTF-8 (the module's paths) is
+// converted as the Linux paths are (utf16Of, utf8Of).
+constexpr DWORD codePageUtf8 = 65001;
+
 BOOL WINAPI IsDBCSLeadByteEx(DWORD, uint8_t) { return 0; }
 
-int32_t WINAPI MultiByteToWideChar(DWORD, DWORD, const char* text, int32_t length, WCHAR* out, int32_t outSize) {
-    if (text == nullptr || outSize < 0) {
-        setLastError(errorInvalidParameter);
-        return 0;
-    }
-    const int32_t n = length < 0 ? static_cast<int32_t>(std::strlen(text)) + 1 : length;
+// Copies TEXT to OUT of OUTSIZE units, or tells its length when OUTSIZE is 0. A text that does
+// not fit fails with as much of it as fits written, as on Windows.
+template <typename Unit, typename Text>
+int32_t copyConverted(const Text& text, Unit* out, int32_t outSize) {
+    const auto n = static_cast<int32_t>(text.size());
     if (outSize == 0) return n;
+    std::copy_n(text.data(), std::min(n, outSize), out);
     if (n > outSize) {
         setLastError(errorInsufficientBuffer);
         return 0;
     }
-    for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(text[k]);
     return n;
 }
 
-int32_t WINAPI WideCharToMultiByte(DWORD, DWORD, const WCHAR* text, int32_t length, char* out, int32_t outSize,
+int32_t WINAPI MultiByteToWideChar(DWORD codePage, DWORD, const char* text, int32_t length, WCHAR* out,
+                                   int32_t outSize) {
+    if (text == nullptr || outSize < 0) {
+        setLastError(errorInvalidParameter);
+        return 0;
+    }
+    // With a length of -1 the ending zero is converted too.
+    const std::string_view bytes(text, length < 0 ? std::strlen(text) + 1 : static_cast<size_t>(length));
+    return copyConverted(codePage == codePageUtf8 ? utf16Of(bytes) : latin1ToWide(bytes), out, outSize);
+}
+
+int32_t WINAPI WideCharToMultiByte(DWORD codePage, DWORD, const WCHAR* text, int32_t length, char* out, int32_t outSize,
                                    const char* defaultChar, BOOL* usedDefault) {
     if (text == nullptr || outSize < 0) {
         setLastError(errorInvalidParameter);
         return 0;
     }
-    int32_t n = length;
-    if (n < 0) {
-        n = 0;
-        while (text[n] != 0) ++n;
-        ++n;
-    }
+    const size_t n = length < 0 ? lengthOf(text) + 1 : static_cast<size_t>(length);
     if (usedDefault != nullptr) *usedDefault = 0;
-    if (outSize == 0) return n;
-    if (n > outSize) {
-        setLastError(errorInsufficientBuffer);
-        return 0;
-    }
-    for (int32_t k = 0; k < n; ++k) {
-        if (text[k] <= 0xFF) {
-            out[k] = static_cast<char>(text[k]);
-        } else {
-            out[k] = defaultChar != nullptr ? *defaultChar : '?';
-            if (usedDefault != nullptr) *usedDefault = 1;
+    std::string bytes;
+    if (codePage == codePageUtf8) {
+        bytes = utf8Of(text, n);
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            const bool inCodePage = text[k] <= 0xFF;
+            bytes += inCodePage ? static_cast<char>(text[k]) : defaultChar != nullptr ? *defaultChar : '?';
+            if (!inCodePage && usedDefault != nullptr) *usedDefault = 1;
         }
     }
-    return n;
+    return copyConverted(bytes, out, outSize);
 }
 
 #define EXPORT(name) \
@@ -568,25 +751,34 @@ int32_t WINAPI WideCharToMultiByte(DWORD, DWORD, const WCHAR* text, int32_t leng
 const SystemExport exports[] = {
     EXPORT(CloseHandle),
     EXPORT(CreateDirectoryA),
+    EXPORT(CreateDirectoryW),
     EXPORT(CreateFileA),
+    EXPORT(CreateFileW),
     EXPORT(CreateSemaphoreW),
     EXPORT(CreateThread),
     EXPORT(DeleteFileA),
+    EXPORT(DeleteFileW),
     EXPORT(DeleteCriticalSection),
     EXPORT(EnterCriticalSection),
     EXPORT(FindClose),
     EXPORT(FindFirstFileA),
+    EXPORT(FindFirstFileW),
     EXPORT(FindNextFileA),
+    EXPORT(FindNextFileW),
     EXPORT(FreeLibrary),
     EXPORT(GetCurrentThreadId),
     EXPORT(GetFileAttributesA),
+    EXPORT(GetFileAttributesW),
     EXPORT(GetLastError),
     EXPORT(GetLocalTime),
     EXPORT(GetModuleFileNameA),
+    EXPORT(GetModuleFileNameW),
     EXPORT(GetModuleHandleA),
     EXPORT(GetModuleHandleW),
     EXPORT(GetPrivateProfileIntA),
+    EXPORT(GetPrivateProfileIntW),
     EXPORT(GetPrivateProfileStringA),
+    EXPORT(GetPrivateProfileStringW),
     EXPORT(GetProcAddress),
     EXPORT(GetTickCount),
     EXPORT(InitializeCriticalSection),
@@ -611,6 +803,7 @@ const SystemExport exports[] = {
     EXPORT(WideCharToMultiByte),
     EXPORT(WriteFile),
     EXPORT(WritePrivateProfileStringA),
+    EXPORT(WritePrivateProfileStringW),
 };
 #undef EXPORT
 
