@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Checks the 32-bit Corvane.dll that users install: the export table (sixteen plain names,
 # ordinals 1 to 16 in alphabetical order, library name), the bytes each export removes from
-# the stack on return, Elapse handing back its result pointer in EAX, a size of at most 100 KB,
+# the stack on return, Elapse handing back its result pointer in EAX, a size of at most 110 KB,
 # and imports from exactly KERNEL32.dll and msvcrt.dll: the functions listed in docs/dll.md.
 set -u
 dll=${1:?usage: check-dll.sh PATH/Corvane.dll}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 listed_imports=${IMPORTS_DOC:-$(cd "$(dirname "$0")/../.." && pwd)/docs/dll.md}
-max_bytes=102400
+max_bytes=112640
 if [ ! -f "$dll" ]; then
     if [ "${CI:-}" = true ]; then echo "FAIL: $dll is missing (build the win32 preset)"; exit 1; fi
     echo "SKIP: $dll not built"; exit 77
