@@ -7,9 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# wine32:i386 is the 32-bit Wine that runs the release's own 32-bit programs
+# (tools/wine32-check.sh); it comes from the i386 architecture's packages, beside wine64.
 packages=(cmake make g++ libgtest-dev libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64
-          binutils-mingw-w64-i686 g++-multilib qemu-user-static wine64 clang libclang-rt-14-dev valgrind
-          python3 clang-format chromium chromium-driver python3-selenium locales)
+          binutils-mingw-w64-i686 g++-multilib qemu-user-static wine64 wine32:i386 clang libclang-rt-14-dev
+          valgrind python3 clang-format chromium chromium-driver python3-selenium locales)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,6 +24,9 @@ if [ ${#missing[@]} -gt 0 ]; then
             exit 1
         fi
         as_root=(sudo)
+    fi
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        "${as_root[@]}" dpkg --add-architecture i386
     fi
     "${as_root[@]}" apt-get update -qq
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

@@ -2,13 +2,14 @@
 # Runs every test: the formatting of the C and C++ sources, the Linux test suite (unit tests,
 # scenario scripts, the 32-bit DLL checks) on the three presets' builds, the release zip, a short
 # benchmark run, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, a minute
-# of each fuzzer, and the cross-checks of the 32-bit and Windows builds and of the shipped
-# 32-bit DLL itself.
+# of each fuzzer, the cross-checks of the 32-bit and Windows builds and of the shipped 32-bit
+# DLL itself, and (with CORVANE_WINE32=1) the release zip's own 32-bit programs under 32-bit Wine.
 #
 # Steps that do not need each other run side by side, in three lines of work that start
 # together once the packages are there:
 #   main:       build linux, win32 and win64 at once, then the release zip; then the
-#               cross-checks beside the Linux suite and the benchmark run
+#               cross-checks (and the zip's programs under 32-bit Wine) beside the Linux
+#               suite and the benchmark run
 #   sanitizers: build linux-asan, then its suite
 #   fuzzers:    build them, then each fuzzer for its minute, side by side
 # Each step's output goes to build/test-all/STEP.log; a line per step gives its status and
@@ -62,6 +63,9 @@ main_line() {
     step release env CORVANE_JOBS="$jobs" bash tools/release.sh || true
     # The cross-checks build their own programs, then run one program at a time: beside the rest.
     step cross-check bash tools/cross-check.sh &
+    # The zip's corvane-sim.exe and Corvane.dll in a 32-bit Wine, with CORVANE_WINE32=1: most
+    # of its time is Wine under the i386 emulator, far longer than the rest of the command.
+    if [ "${CORVANE_WINE32:-0}" = 1 ]; then step wine32 bash tools/wine32-check.sh & fi
     step tests-linux ctest --preset linux -j "$jobs" || true
     # The benchmark is not a test; a short run keeps it from rotting.
     step bench build/linux/corvane-bench --benchmark_min_time=0.01 || true
@@ -81,9 +85,9 @@ wait
 
 # The test runners' own closing lines, and their sum, for whoever reads only the end.
 passed=0 failed=0
-for name in tests-linux tests-asan cross-check; do
+for name in tests-linux tests-asan cross-check wine32; do
     [ -e "$logs/$name.log" ] || continue
-    line=$(grep -E '^[0-9]+% tests passed|^cross-check: [0-9]+ passed' "$logs/$name.log" | tail -n 1)
+    line=$(grep -E '^[0-9]+% tests passed|^(cross-check|wine32): [0-9]+ passed' "$logs/$name.log" | tail -n 1)
     [ -n "$line" ] || continue
     echo "$name  $line"
     if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
