@@ -75,7 +75,11 @@ TEST(ScriptPasses, TheRunIsOfExactlyWhatWasChecked) {
         {"shrinks by its failing expectation", failingLast,
          [](std::string s) { return s.substr(0, s.rfind("expect")); },
          "drive.scn:1: the file is shorter than when it was checked before the run"},
-        {"changes at the same size", failingLast, [](std::string s) { return s.replace(s.rfind('9'), 1, "0"); },
+        {"changes at the same size", failingLast,
+         [](std::string s) {
+             s[s.rfind('9')] = '0';
+             return s;
+         },
          "drive.scn:1: the file changed after it was checked before the run"},
     };
     for (const auto& c : cases) {
