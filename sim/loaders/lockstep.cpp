@@ -23,6 +23,7 @@
 
 #include "build_identity.h"
 #include "corvane_build.h"
+#include "host_os.h"
 #include "module_loader.h"
 #include "plugin/entry_points.h"
 #include "plugin/lifecycle.h"
@@ -44,7 +45,7 @@ struct FileBytes {
 FileBytes readFile(const std::string& path) {
     FileBytes file;
     file.path = path;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(os::pathOf(path), std::ios::binary);
     file.exists = in.is_open();
     if (file.exists) file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return file;
@@ -53,10 +54,10 @@ FileBytes readFile(const std::string& path) {
 void restore(const FileBytes& file) {
     std::error_code ec;
     if (!file.exists) {
-        std::filesystem::remove(file.path, ec);
+        std::filesystem::remove(os::pathOf(file.path), ec);
         return;
     }
-    std::ofstream(file.path, std::ios::binary | std::ios::trunc) << file.bytes;
+    std::ofstream(os::pathOf(file.path), std::ios::binary | std::ios::trunc) << file.bytes;
 }
 
 // The module, its copy, and where the run has come to.
@@ -79,12 +80,12 @@ Pair* pair = nullptr;               // the one pair loaded: the linked copy is o
 
 // The module's file as the copy names its own kind: the INI file beside it is the same file.
 std::string copyFile(const std::string& path) {
-    std::filesystem::path file(path);
+    std::filesystem::path file = os::pathOf(path);
     const std::string extension = std::filesystem::path(linkedLoader.moduleFileName).extension().string();
     std::string given = file.extension().string();
     for (char& c : given) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     if (given != extension) file.replace_extension(extension);
-    return file.string();
+    return os::textOf(file);
 }
 
 // Records the first difference: what differed and where.
@@ -198,7 +199,7 @@ void compareWritten(Pair& p, const FileBytes& module, const FileBytes& copy) {
     }
     const size_t newline = at == 0 ? std::string::npos : module.bytes.rfind('\n', at - 1);
     const size_t lineStart = newline == std::string::npos ? 0 : newline + 1;
-    const std::string name = std::filesystem::path(module.path).filename().string();
+    const std::string name = os::textOf(os::pathOf(module.path).filename());
     differ(p, "line " + std::to_string(line) + " of the " + name + " written at Dispose", quotedLine(module, lineStart),
            quotedLine(copy, lineStart));
 }
@@ -271,7 +272,7 @@ bool offers(const SimHooks* hooks, Member SimHooks::*member, size_t offset) {
 
 // Loads the copy beside the module, unless the module is another build.
 void openCopy(Pair& p, const std::string& path) {
-    const std::string identity = moduleIdentity(path);
+    const std::string identity = moduleIdentity(os::pathOf(path));
     if (identity != CORVANE_IDENTITY) {
         p.lost = p.name + (identity.empty() ? " names no build" : " is " + identity) +
                  ", not the build whose copy corvane-sim carries (" CORVANE_IDENTITY ")";
@@ -299,7 +300,7 @@ void* openPair(const std::string& path, std::string& error) {
     auto p = std::make_unique<Pair>();
     p->module = own->open(path, error);
     if (p->module == nullptr) return nullptr;
-    p->name = std::filesystem::path(path).filename().string();
+    p->name = os::textOf(os::pathOf(path).filename());
     lookUpEntryPoints(p->moduleApi, [&p](const char* name) { return own->find(p->module, name); });
     p->hooks.size = sizeof(SimHooks);
     using HooksExport = const SimHooks* (*)();
