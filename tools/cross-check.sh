@@ -151,22 +151,21 @@ wine_env=(env WINEPREFIX="$work/wine" HOME="$work/home" WINEDEBUG=-all WINEDLLOV
 # On a loaded machine Wine now and then fails to start a program at all: nothing on standard
 # output, only the exit status. Such a run is tried once more; a run of corvane-sim that
 # printed anything is never repeated.
-win64_sim() {
-    local attempt
+wine_sim() {  # OUT SCRIPT [OPTION...]
+    local out=$1 script=$2 attempt
+    shift 2
     for attempt in 1 2; do
-        run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" "$(winepath_of "$2")"
-        if [ "$(wc -l <"$1")" -gt 1 ] || grep -aqx 'exit status 0' "$1"; then return; fi
-        [ "$attempt" = 2 ] || echo "cross-check: Wine printed nothing for $2; once more" >&2
+        run_sim "$out" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" "$@" "$(winepath_of "$script")"
+        if [ "$(wc -l <"$out")" -gt 1 ] || grep -aqx 'exit status 0' "$out"; then return; fi
+        [ "$attempt" = 2 ] || echo "cross-check: Wine printed nothing for $script; once more" >&2
     done
 }
-
+win64_sim() { wine_sim "$1" "$2"; }
 win64_events() {
-    run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" --events "$(winepath_of "$2")"
+    wine_sim "$1" "$2" --events
     dll_log "$1"
 }
-win64_strict_check() {
-    run_sim "$1" "${wine_env[@]}" "$wine_loader" "$win64_build/corvane-sim.exe" --strict --check "$(winepath_of "$2")"
-}
+win64_strict_check() { wine_sim "$1" "$2" --strict --check; }
 
 # Runs each SCRIPT with RUNNER into DIR and compares each output with the one of the same
 # name in REFERENCE (the Linux build's).
